@@ -1,0 +1,71 @@
+#include "clock_sequence.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "calendar.h"
+
+namespace {
+
+constexpr double FileTimeUnitsPerDay = 864'000'000'000.0;
+// 1601-01-01 00:00 as a date-time value (days since 1899-12-30).
+constexpr double FileTimeEpochDateTime = -109'205.0;
+constexpr double UnixEpochDateTimeDays = 25'569.0;
+
+std::string Pad2(long long value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02lld", value);
+  return text;
+}
+
+}  // namespace
+
+std::string ClockSequenceStartLine(std::int64_t startReading, const TextLocale& locale) {
+  const double dateTime =
+      static_cast<double>(startReading) / FileTimeUnitsPerDay + FileTimeEpochDateTime;
+  // The date-time value to whole milliseconds, then to calendar fields; no fraction shown.
+  const auto milliseconds =
+      static_cast<std::int64_t>(std::llround((dateTime - UnixEpochDateTimeDays) * 86'400'000.0));
+  std::int64_t days = milliseconds / 86'400'000;
+  std::int64_t ofDay = milliseconds % 86'400'000;
+  if (ofDay < 0) {
+    ofDay += 86'400'000;
+    --days;
+  }
+  const TCivilDate date = CivilFromDays(days);
+  const std::int64_t seconds = ofDay / 1000;
+
+  char dateText[24];
+  std::snprintf(dateText, sizeof dateText, "%04d-%02u-%02u", date.Year, date.Month, date.Day);
+  const std::string& sep = locale.TimeSeparator;
+  return std::string("  start st  ") + dateText + " " + Pad2(seconds / 3600) + sep +
+         Pad2(seconds / 60 % 60) + sep + Pad2(seconds % 60);
+}
+
+std::string ClockSequenceStepLine(std::int64_t step, const TextLocale& locale) {
+  // A whole number of 100-ns units: four decimals of milliseconds show it exactly, so
+  // print it from the integer instead of through floating point.
+  const bool negative = step < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(step) : static_cast<std::uint64_t>(step);
+  char digits[48];
+  std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(magnitude / 10'000));
+  char decimals[8];
+  std::snprintf(decimals, sizeof decimals, "%04llu",
+                static_cast<unsigned long long>(magnitude % 10'000));
+  return std::string("    ") + (negative ? "-" : "") + digits + locale.DecimalSeparator + decimals +
+         " ms";
+}
+
+void AppendClockSequenceFailure(IDiagnosticsList& diagnostics, std::int32_t count,
+                                std::int64_t step, const TextLocale& locale) {
+  diagnostics.Append("Clock sequence test failed");
+  diagnostics.Append("Clock sequence:");
+  diagnostics.Append("    " + std::to_string(count) + " iterations");
+  diagnostics.Append(ClockSequenceStepLine(step, locale));
+}
+
+void AppendClockSequencePass(IDiagnosticsList& diagnostics, std::int32_t count) {
+  diagnostics.Append("Clock sequence test passed");
+  diagnostics.Append("Clock sequence: " + std::to_string(count) + " iterations");
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The system's UTC wall clock, read two ways: as a full-resolution reading for the
+// timestamp test, and as 100-ns units since 1601-01-01 for the clock sequence test.
+// Both are inline so that tight loops pay for nothing but the clock itself.
+#include <cstdint>
+#include <ctime>
+
+// Seconds and nanoseconds since 1970-01-01 00:00 UTC, at the clock's own resolution.
+struct TClockReading {
+  std::int64_t Seconds;
+  std::int32_t Nanoseconds;
+
+  std::int64_t TotalNanoseconds() const { return Seconds * 1'000'000'000 + Nanoseconds; }
+};
+
+inline TClockReading ReadUtcClock() noexcept {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return {static_cast<std::int64_t>(ts.tv_sec), static_cast<std::int32_t>(ts.tv_nsec)};
+}
+
+// 100-ns units between 1601-01-01 and 1970-01-01.
+inline constexpr std::int64_t FileTimeUnixEpoch = 116'444'736'000'000'000;
+
+// The wall clock as 100-ns units since 1601-01-01 00:00 UTC.
+inline std::int64_t FileTimeNow() noexcept {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return FileTimeUnixEpoch + static_cast<std::int64_t>(ts.tv_sec) * 10'000'000 + ts.tv_nsec / 100;
+}
+
+// The production clock of the clock sequence test.
+struct TSystemFileTimeClock {
+  std::int64_t operator()() const noexcept { return FileTimeNow(); }
+};

@@ -1,0 +1,74 @@
+#pragma once
+// A UDP client for one NTP server: IPv4, connected on demand to Host:Port, so that only
+// datagrams from that peer are received. Errors are thrown as ESocketError with the
+// message "Socket Error # N", CR LF, text.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+inline constexpr int SocketErrorHostNotFound = 11001;
+inline constexpr int SocketErrorConnectionReset = 10054;
+inline constexpr int SocketErrorMessageTooLong = 10040;
+
+class ESocketError : public std::runtime_error {
+ public:
+  ESocketError(int errorCode, const std::string& text);
+  int ErrorCode() const { return Code; }
+
+ private:
+  int Code;
+};
+
+// Looks a host name up; returns an IPv4 address in host byte order, or nothing when the
+// name cannot be resolved for any reason. Tests inject their own.
+using TIPv4Resolver = std::function<std::optional<std::uint32_t>(const std::string& host)>;
+TIPv4Resolver SystemResolver();
+
+// Dotted IPv4 literal of exactly four decimal parts 0..255, else nothing.
+std::optional<std::uint32_t> ParseIPv4Literal(const std::string& text);
+
+class TUdpClient {
+ public:
+  static constexpr int DefaultPort = 123;
+  static constexpr const char* DefaultHost = "127.0.0.1";
+
+  // Opens an unconnected IPv4 socket bound to any local address and port.
+  explicit TUdpClient(TIPv4Resolver resolver = SystemResolver());
+  ~TUdpClient();
+  TUdpClient(const TUdpClient&) = delete;
+  TUdpClient& operator=(const TUdpClient&) = delete;
+
+  int Port() const { return PortNumber; }
+  void SetPort(int port) { PortNumber = port; }
+
+  const std::string& Host() const { return HostText; }
+  // A text that differs (exact, case-sensitive) from the current host disconnects first.
+  void SetHost(const std::string& host);
+
+  bool Connected() const { return IsConnected; }
+  // Resolves Host and fixes the socket's peer to it; throws ESocketError on failure.
+  void Connect();
+  void Disconnect();
+
+  // Sends the whole buffer as one datagram to the peer.
+  void SendBuffer(std::span<const std::uint8_t> data);
+  // Waits at most timeoutMs for one datagram; copies it to the start of buffer and returns
+  // its length, or returns 0 and leaves buffer untouched on time-out.
+  int ReceiveBuffer(std::span<std::uint8_t> buffer, int timeoutMs);
+
+  // The local port the socket is bound to (0 when none is open); for tests and tools.
+  int LocalPort() const;
+
+ private:
+  void OpenSocket();
+  void CloseSocket();
+
+  TIPv4Resolver Resolver;
+  std::string HostText = DefaultHost;
+  int PortNumber = DefaultPort;
+  int Socket = -1;
+  bool IsConnected = false;
+};
