@@ -1,0 +1,284 @@
+#include "ntp_responder.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::int64_t NtpUnixEpochSeconds = 2'208'988'800;
+constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
+
+std::runtime_error SystemError(const std::string& what) {
+  return std::runtime_error("TNtpResponder: " + what + ": " + std::strerror(errno));
+}
+
+void Store(const TNTPTimestamp& stamp, std::uint8_t* bytes) {
+  std::copy(stamp.Seconds.begin(), stamp.Seconds.end(), bytes);
+  std::copy(stamp.Fraction.begin(), stamp.Fraction.end(), bytes + 4);
+}
+
+TNTPTimestamp Load(const std::uint8_t* bytes) {
+  TNTPTimestamp stamp;
+  std::copy(bytes, bytes + 4, stamp.Seconds.begin());
+  std::copy(bytes + 4, bytes + 8, stamp.Fraction.begin());
+  return stamp;
+}
+
+TNTPTimestamp AddNanoseconds(const TNTPTimestamp& stamp, std::int64_t offsetNs) {
+  // 64-bit NTP arithmetic: wraps like the era does.
+  const std::uint64_t raw = NTPTimestampToRaw(stamp);
+  std::int64_t seconds = offsetNs / NanosecondsPerSecond;
+  std::int64_t rest = offsetNs % NanosecondsPerSecond;
+  if (rest < 0) {
+    rest += NanosecondsPerSecond;
+    --seconds;
+  }
+  const std::uint64_t offset = (static_cast<std::uint64_t>(seconds) << 32) +
+                               (static_cast<std::uint64_t>(rest) << 32) / NanosecondsPerSecond;
+  const std::uint64_t sum = raw + offset;
+  return MakeTimestamp(static_cast<std::uint32_t>(sum >> 32), static_cast<std::uint32_t>(sum));
+}
+
+}  // namespace
+
+TNTPTimestamp MakeTimestamp(std::uint32_t seconds, std::uint32_t fraction) {
+  TNTPTimestamp stamp;
+  StoreBigEndian32(seconds, stamp.Seconds.data());
+  StoreBigEndian32(fraction, stamp.Fraction.data());
+  return stamp;
+}
+
+TNTPTimestamp NtpTimestampFromReading(const TClockReading& reading, std::int64_t offsetNs) {
+  const auto seconds = static_cast<std::uint32_t>(reading.Seconds + NtpUnixEpochSeconds);
+  const auto fraction = static_cast<std::uint32_t>(
+      (static_cast<std::uint64_t>(reading.Nanoseconds) << 32) / NanosecondsPerSecond);
+  return AddNanoseconds(MakeTimestamp(seconds, fraction), offsetNs);
+}
+
+std::vector<std::uint8_t> BuildNtpReply(const TNtpReplyPlan& plan,
+                                        const TReceivedRequest& request) {
+  std::vector<std::uint8_t> reply(NTPPacketSize, 0);
+  reply[0] = plan.LiVnMode;
+  reply[1] = plan.Stratum;
+  std::copy(plan.ReferenceId.begin(), plan.ReferenceId.end(), reply.begin() + 12);
+
+  const TNTPTimestamp receive = plan.Receive.value_or(NtpTimestampFromReading(request.Arrival));
+  TNTPTimestamp originate{};
+  if (plan.Originate) {
+    originate = *plan.Originate;
+  } else if (request.Bytes.size() >= NTPPacketSize) {
+    originate = Load(request.Bytes.data() + 40);
+  }
+  Store(plan.Reference.value_or(receive), reply.data() + 16);
+  Store(originate, reply.data() + 24);
+  Store(receive, reply.data() + 32);
+  Store(plan.Transmit.value_or(AddNanoseconds(receive, plan.TransmitAfterReceiveNs)),
+        reply.data() + 40);
+  if (plan.Length) reply.resize(*plan.Length, 0);
+  return reply;
+}
+
+TResponderRule NtpReply(TNtpReplyPlan plan) {
+  return [plan](const TReceivedRequest& request) {
+    TResponderAction action{plan.Delay, {}};
+    const auto datagram = BuildNtpReply(plan, request);
+    for (int copy = 0; copy < plan.Copies; ++copy) action.Datagrams.push_back(datagram);
+    return action;
+  };
+}
+
+std::vector<std::uint8_t> BuildControlReply(const std::string& data,
+                                            const TReceivedRequest& request) {
+  std::vector<std::uint8_t> reply(12, 0);
+  reply[0] = 0x16;  // version 2, mode 6
+  reply[1] = 0x82;  // response, read variables
+  if (request.Bytes.size() >= 4) {
+    reply[2] = request.Bytes[2];
+    reply[3] = request.Bytes[3];
+  }
+  reply[10] = static_cast<std::uint8_t>(data.size() >> 8);
+  reply[11] = static_cast<std::uint8_t>(data.size());
+  reply.resize(12 + (data.size() + 3) / 4 * 4, 0);
+  std::copy(data.begin(), data.end(), reply.begin() + 12);
+  return reply;
+}
+
+TResponderRule ControlReply(std::string data, std::chrono::milliseconds delay) {
+  return [data = std::move(data), delay](const TReceivedRequest& request) {
+    return TResponderAction{delay, {BuildControlReply(data, request)}};
+  };
+}
+
+TResponderRule RawReply(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay) {
+  return [bytes = std::move(bytes), delay](const TReceivedRequest&) {
+    return TResponderAction{delay, {bytes}};
+  };
+}
+
+TResponderRule Silence() {
+  return [](const TReceivedRequest&) { return TResponderAction{}; };
+}
+
+TNtpResponder::TNtpResponder(const std::string& address, std::uint16_t port)
+    : AddressText(address),
+      NtpRule(NtpReply()),
+      ControlRule(ControlReply("version=\"ntp test responder\"")) {
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(port);
+  if (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1) {
+    throw std::invalid_argument("TNtpResponder: not an IPv4 address: " + address);
+  }
+  Socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (Socket < 0) throw SystemError("socket");
+  if (::bind(Socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    const auto error = SystemError("bind " + address + ":" + std::to_string(port));
+    ::close(Socket);
+    throw error;
+  }
+  socklen_t size = sizeof local;
+  ::getsockname(Socket, reinterpret_cast<sockaddr*>(&local), &size);
+  BoundPort = ntohs(local.sin_port);
+  if (::pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    const auto error = SystemError("pipe");
+    ::close(Socket);
+    throw error;
+  }
+  Thread = std::thread([this] { Serve(); });
+}
+
+TNtpResponder::~TNtpResponder() {
+  const char stop = 'x';
+  [[maybe_unused]] const auto written = ::write(WakePipe[1], &stop, 1);
+  Thread.join();
+  ::close(WakePipe[0]);
+  ::close(WakePipe[1]);
+  ::close(Socket);
+}
+
+void TNtpResponder::SetNtpRule(TResponderRule rule) {
+  std::lock_guard guard(Lock);
+  NtpRule = std::move(rule);
+}
+
+void TNtpResponder::SetControlRule(TResponderRule rule) {
+  std::lock_guard guard(Lock);
+  ControlRule = std::move(rule);
+}
+
+void TNtpResponder::QueueNtp(TResponderRule rule) {
+  std::lock_guard guard(Lock);
+  NtpQueue.push_back(std::move(rule));
+}
+
+void TNtpResponder::QueueControl(TResponderRule rule) {
+  std::lock_guard guard(Lock);
+  ControlQueue.push_back(std::move(rule));
+}
+
+std::vector<TReceivedRequest> TNtpResponder::Requests() const {
+  std::lock_guard guard(Lock);
+  return Received;
+}
+
+std::size_t TNtpResponder::RequestCount() const {
+  std::lock_guard guard(Lock);
+  return Received.size();
+}
+
+void TNtpResponder::ClearRequests() {
+  std::lock_guard guard(Lock);
+  Received.clear();
+}
+
+bool TNtpResponder::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock guard(Lock);
+  return RequestArrived.wait_for(guard, timeout, [&] { return Received.size() >= count; });
+}
+
+void TNtpResponder::Serve() {
+  std::vector<std::uint8_t> buffer(65536);
+  for (;;) {
+    int timeoutMs = -1;
+    if (!Pending.empty()) {
+      const auto next = std::min_element(Pending.begin(), Pending.end(), [](auto& a, auto& b) {
+                          return a.Due < b.Due;
+                        })->Due;
+      const auto wait =
+          std::chrono::ceil<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+      timeoutMs = static_cast<int>(std::max<std::int64_t>(0, wait.count()));
+    }
+    pollfd waitFor[2] = {{Socket, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+    const int ready = ::poll(waitFor, 2, timeoutMs);
+    if (ready < 0 && errno != EINTR) return;
+    if (waitFor[1].revents != 0) return;
+    if (ready > 0 && (waitFor[0].revents & POLLIN) != 0) {
+      for (;;) {
+        sockaddr_in source{};
+        socklen_t size = sizeof source;
+        const ssize_t length = ::recvfrom(Socket, buffer.data(), buffer.size(), 0,
+                                          reinterpret_cast<sockaddr*>(&source), &size);
+        if (length < 0) break;
+        TReceivedRequest request{
+            {buffer.begin(), buffer.begin() + length},
+            ReadUtcClock(),
+            ntohs(source.sin_port),
+            ntohl(source.sin_addr.s_addr),
+        };
+        HandleRequest(std::move(request));
+      }
+    }
+    SendDue();
+  }
+}
+
+void TNtpResponder::HandleRequest(TReceivedRequest request) {
+  TResponderRule rule;
+  {
+    std::lock_guard guard(Lock);
+    const bool control = !request.Bytes.empty() && (request.Bytes[0] & 0x07) == 6;
+    auto& queue = control ? ControlQueue : NtpQueue;
+    if (!queue.empty()) {
+      rule = std::move(queue.front());
+      queue.pop_front();
+    } else {
+      rule = control ? ControlRule : NtpRule;
+    }
+  }
+  TResponderAction action = rule(request);
+  if (!action.Datagrams.empty()) {
+    Pending.push_back({std::chrono::steady_clock::now() + action.Delay, std::move(action.Datagrams),
+                       request.SourceAddress, request.SourcePort});
+  }
+  {
+    std::lock_guard guard(Lock);
+    Received.push_back(std::move(request));
+  }
+  RequestArrived.notify_all();
+}
+
+void TNtpResponder::SendDue() {
+  const auto now = std::chrono::steady_clock::now();
+  // Sends in the order the sends fall due; equal times keep their arrival order.
+  std::stable_sort(Pending.begin(), Pending.end(), [](auto& a, auto& b) { return a.Due < b.Due; });
+  auto send = Pending.begin();
+  for (; send != Pending.end() && send->Due <= now; ++send) {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(send->Port);
+    peer.sin_addr.s_addr = htonl(send->Address);
+    for (const auto& datagram : send->Datagrams) {
+      ::sendto(Socket, datagram.data(), datagram.size(), 0,
+               reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+    }
+  }
+  Pending.erase(Pending.begin(), send);
+}

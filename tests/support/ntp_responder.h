@@ -1,0 +1,129 @@
+#pragma once
+// A scriptable NTP server for tests: a UDP socket bound to a loopback address, served by its
+// own thread, whose answers each test programs. Every request it receives is recorded.
+//
+//   TNtpResponder server("127.0.0.2");          // port 0: the system picks one, see Port()
+//   server.SetNtpRule(NtpReply({.TransmitAfterReceiveNs = 20'000}));
+//   server.QueueNtp(Silence());                 // the next NTP request only: no answer
+//   server.SetControlRule(ControlReply("version=\"ntpd 4.2.8\""));
+//   ... client.Port() = server.Port() ...
+//   server.WaitForRequests(3, 1s); server.Requests()[0].Bytes ...
+//
+// Requests whose mode (low three bits of byte 0) is 6 go to the control rule, all others to
+// the NTP rule. Queued one-shot rules are used first, in order, then the standing rule.
+// Rules run on the responder's thread; answers are sent to the request's source address.
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clocks.h"
+#include "ntp_definitions.h"
+
+// One datagram as the responder received it.
+struct TReceivedRequest {
+  std::vector<std::uint8_t> Bytes;
+  TClockReading Arrival;        // wall clock read just after the datagram was taken
+  std::uint16_t SourcePort;     // the client's port
+  std::uint32_t SourceAddress;  // IPv4, host byte order
+};
+
+// What to do with one request: after Delay, send each datagram in order (none = silence).
+struct TResponderAction {
+  std::chrono::milliseconds Delay{0};
+  std::vector<std::vector<std::uint8_t>> Datagrams;
+};
+
+using TResponderRule = std::function<TResponderAction(const TReceivedRequest&)>;
+
+// An NTP server reply (mode 4). Unset timestamps follow the rules in the comments.
+struct TNtpReplyPlan {
+  std::uint8_t LiVnMode = 0x24;  // LI 0, version 4, mode 4
+  std::uint8_t Stratum = 1;
+  std::array<std::uint8_t, 4> ReferenceId{'T', 'E', 'S', 'T'};
+  std::optional<TNTPTimestamp> Reference{};  // unset: the Receive timestamp
+  std::optional<TNTPTimestamp> Originate{};  // unset: the request's Transmit (bytes 40..47)
+  std::optional<TNTPTimestamp> Receive{};    // unset: the request's arrival time
+  std::optional<TNTPTimestamp> Transmit{};   // unset: Receive + TransmitAfterReceiveNs
+  std::int64_t TransmitAfterReceiveNs = 0;
+  // Unset: 48 bytes. Smaller: only the first Length bytes; larger: padded with zero bytes.
+  std::optional<std::size_t> Length{};
+  int Copies = 1;  // the same datagram sent this many times
+  std::chrono::milliseconds Delay{0};
+};
+
+// The 48 bytes (or Length) of a reply to request as the plan describes.
+std::vector<std::uint8_t> BuildNtpReply(const TNtpReplyPlan& plan, const TReceivedRequest& request);
+TResponderRule NtpReply(TNtpReplyPlan plan = {});
+
+// A mode-6 read-variables response: header 16 82, the request's sequence, status 0,
+// association 0, offset 0, count = data size; then data, padded with zeros to 4 bytes.
+std::vector<std::uint8_t> BuildControlReply(const std::string& data,
+                                            const TReceivedRequest& request);
+TResponderRule ControlReply(std::string data, std::chrono::milliseconds delay = {});
+// Sends these exact bytes as the reply, whatever the request.
+TResponderRule RawReply(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay = {});
+TResponderRule Silence();
+
+// NTP timestamp of a clock reading plus an offset, at full fraction resolution.
+TNTPTimestamp NtpTimestampFromReading(const TClockReading& reading, std::int64_t offsetNs = 0);
+TNTPTimestamp MakeTimestamp(std::uint32_t seconds, std::uint32_t fraction);
+
+class TNtpResponder {
+ public:
+  // Binds address:port (port 0: any free port) and starts serving. Throws on failure.
+  explicit TNtpResponder(const std::string& address = "127.0.0.1", std::uint16_t port = 0);
+  ~TNtpResponder();
+  TNtpResponder(const TNtpResponder&) = delete;
+  TNtpResponder& operator=(const TNtpResponder&) = delete;
+
+  const std::string& Address() const { return AddressText; }
+  std::uint16_t Port() const { return BoundPort; }
+
+  // Standing rules. Defaults: NtpReply() and ControlReply("version=\"ntp test responder\"").
+  void SetNtpRule(TResponderRule rule);
+  void SetControlRule(TResponderRule rule);
+  // One-shot rules for the next requests of their kind, used in the order queued.
+  void QueueNtp(TResponderRule rule);
+  void QueueControl(TResponderRule rule);
+
+  std::vector<TReceivedRequest> Requests() const;
+  std::size_t RequestCount() const;
+  void ClearRequests();
+  // Waits until at least count requests were recorded; false on time-out.
+  bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+
+ private:
+  struct TPendingSend {
+    std::chrono::steady_clock::time_point Due;
+    std::vector<std::vector<std::uint8_t>> Datagrams;
+    std::uint32_t Address;
+    std::uint16_t Port;
+  };
+
+  void Serve();
+  void HandleRequest(TReceivedRequest request);
+  void SendDue();
+
+  std::string AddressText;
+  std::uint16_t BoundPort = 0;
+  int Socket = -1;
+  int WakePipe[2] = {-1, -1};
+
+  mutable std::mutex Lock;
+  mutable std::condition_variable RequestArrived;
+  TResponderRule NtpRule;
+  TResponderRule ControlRule;
+  std::deque<TResponderRule> NtpQueue;
+  std::deque<TResponderRule> ControlQueue;
+  std::vector<TReceivedRequest> Received;
+  std::vector<TPendingSend> Pending;  // touched by the serving thread only
+  std::thread Thread;
+};

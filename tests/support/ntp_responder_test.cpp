@@ -1,0 +1,159 @@
+// The responder is the ground truth of the network tests: these check that it does what
+// its rules say, seen through a plain socket of our own.
+#include "ntp_responder.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "recording_sinks.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A bare connected UDP socket: sees exactly what the responder sends.
+class TRawPeer {
+ public:
+  TRawPeer(const TNtpResponder& server) {
+    Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(server.Port());
+    ::inet_pton(AF_INET, server.Address().c_str(), &peer.sin_addr);
+    ::connect(Socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+  }
+  ~TRawPeer() { ::close(Socket); }
+  void Send(const std::vector<std::uint8_t>& bytes) {
+    ::send(Socket, bytes.data(), bytes.size(), 0);
+  }
+  // One datagram, or nothing within timeoutMs.
+  std::optional<std::vector<std::uint8_t>> Receive(int timeoutMs) {
+    pollfd waitFor{Socket, POLLIN, 0};
+    if (::poll(&waitFor, 1, timeoutMs) <= 0) return std::nullopt;
+    std::vector<std::uint8_t> bytes(2048);
+    const ssize_t length = ::recv(Socket, bytes.data(), bytes.size(), 0);
+    bytes.resize(static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+    return bytes;
+  }
+
+ private:
+  int Socket;
+};
+
+std::vector<std::uint8_t> ClientRequest(std::uint32_t txSeconds, std::uint32_t txFraction) {
+  std::vector<std::uint8_t> request(48, 0);
+  request[0] = 0x0B;
+  StoreBigEndian32(txSeconds, &request[40]);
+  StoreBigEndian32(txFraction, &request[44]);
+  return request;
+}
+
+std::uint64_t Word64At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return (std::uint64_t{LoadBigEndian32(&bytes[at])} << 32) | LoadBigEndian32(&bytes[at + 4]);
+}
+
+}  // namespace
+
+TEST(NtpResponder, DefaultReplyEchoesTransmitAndStampsArrival) {
+  TNtpResponder server("127.0.0.2");
+  ASSERT_NE(server.Port(), 0);
+  TRawPeer peer(server);
+  peer.Send(ClientRequest(0x12345678, 0x9ABC0000));
+  const auto reply = peer.Receive(1000);
+  ASSERT_TRUE(reply);
+  ASSERT_EQ(reply->size(), 48u);
+  EXPECT_EQ((*reply)[0], 0x24);
+  EXPECT_EQ(Word64At(*reply, 24), 0x123456789ABC0000u);  // Originate = request's Transmit
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Bytes, ClientRequest(0x12345678, 0x9ABC0000));
+  EXPECT_EQ(requests[0].SourceAddress, INADDR_LOOPBACK);
+  const TNTPTimestamp arrival = NtpTimestampFromReading(requests[0].Arrival);
+  EXPECT_EQ(Word64At(*reply, 32), NTPTimestampToRaw(arrival));
+  EXPECT_EQ(Word64At(*reply, 40), NTPTimestampToRaw(arrival));
+}
+
+TEST(NtpResponder, PlannedFieldsLengthsCopiesAndQueueOrder) {
+  TNtpResponder server;
+  TRawPeer peer(server);
+  const TNTPTimestamp rx = MakeTimestamp(0xE0000000, 0x80000000);
+  server.QueueNtp(NtpReply({.Stratum = 3,
+                            .ReferenceId = {1, 2, 3, 4},
+                            .Receive = rx,
+                            .TransmitAfterReceiveNs = 250'000'000,
+                            .Copies = 2}));
+  server.QueueNtp(NtpReply({.Length = 20}));
+  server.QueueNtp(NtpReply({.Length = 600}));
+  server.QueueNtp(Silence());
+
+  peer.Send(ClientRequest(1, 2));
+  for (int copy = 0; copy < 2; ++copy) {
+    const auto reply = peer.Receive(1000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)[1], 3);
+    EXPECT_EQ(LoadBigEndian32(&(*reply)[12]), 0x01020304u);
+    EXPECT_EQ(Word64At(*reply, 16), 0xE000000080000000u);  // Reference = Receive
+    EXPECT_EQ(Word64At(*reply, 40), 0xE0000000C0000000u);  // + 0.25 s
+  }
+  peer.Send(ClientRequest(1, 2));
+  EXPECT_EQ(peer.Receive(1000)->size(), 20u);
+  peer.Send(ClientRequest(1, 2));
+  EXPECT_EQ(peer.Receive(1000)->size(), 600u);
+  peer.Send(ClientRequest(1, 2));
+  EXPECT_FALSE(peer.Receive(100));
+  peer.Send(ClientRequest(1, 2));  // queue used up: the standing rule answers
+  EXPECT_EQ(peer.Receive(1000)->size(), 48u);
+  EXPECT_TRUE(server.WaitForRequests(5, 1s));
+}
+
+TEST(NtpResponder, DelayedReplyDoesNotHoldUpLaterRequests) {
+  TNtpResponder server;
+  TRawPeer peer(server);
+  server.QueueNtp(NtpReply({.Transmit = MakeTimestamp(1, 0), .Delay = 150ms}));
+  server.QueueNtp(NtpReply({.Transmit = MakeTimestamp(2, 0)}));
+  peer.Send(ClientRequest(0, 0));
+  peer.Send(ClientRequest(0, 0));
+  const auto first = peer.Receive(1000);
+  const auto second = peer.Receive(1000);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(LoadBigEndian32(&(*first)[40]), 2u);
+  EXPECT_EQ(LoadBigEndian32(&(*second)[40]), 1u);
+}
+
+TEST(NtpResponder, ControlRequestsGetTheirOwnRule) {
+  TNtpResponder server;
+  TRawPeer peer(server);
+  server.SetControlRule(ControlReply("version=\"x\""));
+  peer.Send({0x16, 0x02, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0});
+  const auto reply = peer.Receive(1000);
+  ASSERT_TRUE(reply);
+  const std::vector<std::uint8_t> expected{0x16, 0x82, 0x01, 0x00, 0,   0,   0,   0,
+                                           0,    0,    0,    11,   'v', 'e', 'r', 's',
+                                           'i',  'o',  'n',  '=',  '"', 'x', '"', 0};
+  EXPECT_EQ(*reply, expected);
+  server.SetControlRule(Silence());
+  peer.Send({0x16, 0x02, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0});
+  EXPECT_FALSE(peer.Receive(100));
+  peer.Send(ClientRequest(0, 0));  // NTP rule untouched
+  EXPECT_TRUE(peer.Receive(1000));
+}
+
+TEST(RecordingSinks, KeepWhatTheyAreGiven) {
+  TRecordingDiagnostics list;
+  list.Append("a");
+  list.Clear();
+  list.Append("b");
+  list.RepaintNow();
+  EXPECT_EQ(list.Lines, std::vector<std::string>{"b"});
+  EXPECT_EQ(list.Clears, 1);
+  EXPECT_EQ(list.Repaints, 1);
+  TRecordingVersionLabel label;
+  label.SetVersion("1");
+  label.SetVersion("2");
+  EXPECT_EQ(label.Text, "2");
+  EXPECT_EQ(label.History, (std::vector<std::string>{"1", "2"}));
+}
