@@ -1,0 +1,147 @@
+// Full runs of the timestamp test against real servers: chronyd on 127.0.0.1 and ntpsec's
+// ntpd on 127.0.0.2, both on port 123 (started by run-with-peers).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ntp_definitions.h"
+#include "recording_sinks.h"
+#include "run_analysis.h"
+#include "server_version.h"
+#include "timestamp_test.h"
+
+namespace {
+
+constexpr const char* ChronydHost = "127.0.0.1";
+constexpr const char* NtpdHost = "127.0.0.2";
+
+// What ntpd reports of itself, e.g. "ntpd ntpsec-1.2.2"; run-with-peers passes it on.
+std::string NtpdVersion() {
+  const char* version = std::getenv("NTPPROBE_NTPD_VERSION");
+  return version ? version : "";
+}
+
+struct TStoredCall {
+  int Slot;
+  double SendMicroseconds;
+  TNTPTimestamp RequestTransmit;
+  TNTPPacket RefReply;
+  TNTPPacket TestReply;
+};
+
+double Microseconds(const TNTPTimestamp& stamp) {
+  return NTPToDateTime(stamp) * MicrosecondsPerDay;
+}
+
+// TX - RX of a reply in microseconds, from the raw 64-bit timestamps.
+double ServerMicroseconds(const TNTPPacket& reply) {
+  const auto rx = NTPTimestampToRaw(reply.ReceiveTimestamp);
+  const auto tx = NTPTimestampToRaw(reply.TransmitTimestamp);
+  return static_cast<double>(static_cast<std::int64_t>(tx - rx)) / 4294.967296;
+}
+
+struct TPeerPair {
+  const char* Name;
+  const char* Reference;
+  const char* Test;
+};
+
+class PeersFullRun : public testing::TestWithParam<TPeerPair> {};
+
+TEST_P(PeersFullRun, EveryReplyIsFreshAndTheScaleHoldsTheLargestServerTime) {
+  const TPeerPair pair = GetParam();
+  ASSERT_FALSE(NtpdVersion().empty()) << "run this test through tests/peers/run-with-peers";
+
+  TRecordingDiagnostics diagnostics;
+  TRecordingVersionLabel refLabel;
+  TRecordingVersionLabel testLabel;
+  TTimestampTest test(diagnostics, refLabel, testLabel);
+  std::vector<TStoredCall> calls;
+  test.OnCallStored = [&](const TCallRecord& call) {
+    calls.push_back({call.Slot, static_cast<double>(call.SendReading.TotalNanoseconds()) / 1000.0,
+                     call.Request.TransmitTimestamp, call.RefReply, call.TestReply});
+  };
+
+  test.Run(pair.Reference, pair.Test);
+  const TRunAnalysis analysis = AnalyseSamples(test.Samples());
+
+  ASSERT_EQ(calls.size(), static_cast<std::size_t>(SampleCount - 1));
+  double largestServerTime = 0;
+  for (const TStoredCall& call : calls) {
+    SCOPED_TRACE("slot " + std::to_string(call.Slot));
+    for (const TNTPPacket* reply : {&call.RefReply, &call.TestReply}) {
+      EXPECT_EQ(reply->OriginateTimestamp, call.RequestTransmit);
+      EXPECT_NE(reply->Stratum, 0);
+      // Both clocks are this machine's: within a second of the local send time.
+      const double unixEpochMicroseconds = UnixEpochDateTime * MicrosecondsPerDay;
+      const double send = unixEpochMicroseconds + call.SendMicroseconds;
+      EXPECT_NEAR(Microseconds(reply->ReceiveTimestamp), send, 1e6);
+      EXPECT_NEAR(Microseconds(reply->TransmitTimestamp), send, 1e6);
+      EXPECT_GE(NTPTimestampToRaw(reply->TransmitTimestamp),
+                NTPTimestampToRaw(reply->ReceiveTimestamp));
+    }
+    largestServerTime = std::max(largestServerTime, ServerMicroseconds(call.TestReply));
+  }
+
+  // The smallest scale that the largest TX - RX lies strictly below (or the last one).
+  const auto holding = std::find_if(ServerScales.begin(), ServerScales.end(),
+                                    [&](double scale) { return largestServerTime < scale; });
+  const double expected = holding == ServerScales.end() ? ServerScales.back() : *holding;
+  // The stored values are doubles of whole microseconds since 1899: allow their rounding.
+  EXPECT_NEAR(analysis.ServerMax, largestServerTime, 1.0);
+  const bool nearABound = std::any_of(ServerScales.begin(), ServerScales.end(), [&](double scale) {
+    return std::abs(scale - largestServerTime) <= 1.0;
+  });
+  if (!nearABound) {
+    EXPECT_EQ(analysis.ServerScale, expected) << "largest TX - RX " << largestServerTime << " us";
+  }
+
+  // Versions: ntpd names itself; chronyd does not answer mode 6 at all.
+  const std::string& ntpdLabel = pair.Test == NtpdHost ? testLabel.Text : refLabel.Text;
+  const std::string& chronydLabel = pair.Test == NtpdHost ? refLabel.Text : testLabel.Text;
+  EXPECT_EQ(ntpdLabel, NtpdVersion());
+  EXPECT_EQ(chronydLabel, "");
+  EXPECT_EQ(refLabel.History.size(), 1u);
+  EXPECT_EQ(testLabel.History.size(), 1u);
+
+  // Quick check: the test server's reply of slot 1. ntpd sends a zero reference timestamp;
+  // chronyd a real one.
+  ASSERT_EQ(diagnostics.Lines.size(), 5u);
+  if (pair.Test == NtpdHost) {
+    EXPECT_EQ(diagnostics.Lines[0], "Ref: 1900-Jan-01 00:00:00.000000");
+  } else {
+    EXPECT_NE(diagnostics.Lines[0], "Ref: 1900-Jan-01 00:00:00.000000");
+    EXPECT_EQ(diagnostics.Lines[0].substr(0, 7), "Ref: 20");
+  }
+  EXPECT_EQ(diagnostics.Lines[1], "Org: " + NTPTimestampToText(calls.front().RequestTransmit));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, PeersFullRun,
+                         testing::Values(TPeerPair{"ChronydReference", ChronydHost, NtpdHost},
+                                         TPeerPair{"NtpdReference", NtpdHost, ChronydHost}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The version query on its own: ntpd's reply begins "leap=0, stratum=8, ..." and holds
+// version="..." further on; chronyd never answers, which costs exactly one 512 ms wait.
+TEST(PeersVersion, NtpdNamesItselfAndChronydCostsOneWait) {
+  TUdpClient ntpd;
+  ntpd.SetHost(NtpdHost);
+  ntpd.Connect();
+  EXPECT_EQ(GetServerVersion(ntpd), NtpdVersion());
+
+  TUdpClient chronyd;
+  chronyd.SetHost(ChronydHost);
+  chronyd.Connect();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(GetServerVersion(chronyd), "");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(VersionReplyWaitMs));
+  EXPECT_LT(waited, std::chrono::milliseconds(VersionReplyWaitMs + 400));
+}
+
+}  // namespace
