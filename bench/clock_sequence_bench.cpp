@@ -1,0 +1,18 @@
+// The clock sequence test as the window runs it (production clock, no window). Prints the
+// whole test's time in milliseconds.
+#include <cstdio>
+
+#include "bench_support.h"
+#include "clock_sequence.h"
+#include "clocks.h"
+
+int main() {
+  TNullDiagnostics diagnostics;
+  TSystemFileTimeClock clock;
+  const std::int64_t begin = MonotonicNanoseconds();
+  const bool passed = ClockSequenceTest(clock, diagnostics, TextLocale{});
+  const std::int64_t end = MonotonicNanoseconds();
+  PrintMilliseconds(end - begin);
+  if (!passed) std::fprintf(stderr, "clock stepped back\n");
+  return 0;
+}

@@ -1,0 +1,62 @@
+// Baseline of a run: the least a client can do for 2500 paired exchanges. Per pair: read
+// the clock, send 48 bytes on a connected socket, wait for the reply (48 ms time-out), read
+// the clock, the same with the second server. The first pair is a warm-up; prints the time
+// of the other 2499 pairs in milliseconds.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench_support.h"
+
+namespace {
+
+int ConnectLoopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(static_cast<std::uint16_t>(port));
+  peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval timeout{0, 48'000};
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0 ||
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) {
+    std::perror("baseline socket");
+    std::exit(1);
+  }
+  return fd;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s REFERENCE-PORT TEST-PORT\n", argv[0]);
+    return 2;
+  }
+  const int reference = ConnectLoopback(std::atoi(argv[1]));
+  const int test = ConnectLoopback(std::atoi(argv[2]));
+  std::uint8_t request[48]{0x0B};
+  std::uint8_t reply[48];
+  timespec sendTime{};
+  timespec receiveTime{};
+  std::int64_t begin = 0;
+  int lost = 0;
+  for (int call = 0; call < 2500; ++call) {
+    if (call == 1) begin = MonotonicNanoseconds();
+    clock_gettime(CLOCK_REALTIME, &sendTime);
+    ::send(reference, request, sizeof request, 0);
+    if (::recv(reference, reply, sizeof reply, 0) <= 0) ++lost;
+    clock_gettime(CLOCK_REALTIME, &receiveTime);
+    ::send(test, request, sizeof request, 0);
+    if (::recv(test, reply, sizeof reply, 0) <= 0) ++lost;
+  }
+  const std::int64_t end = MonotonicNanoseconds();
+  PrintMilliseconds(end - begin);
+  if (lost != 0) std::fprintf(stderr, "%d replies timed out\n", lost);
+  return 0;
+}

@@ -1,0 +1,31 @@
+// A whole timestamp-test run through the core, as the Go button starts it, against the two
+// bench responders. Prints the time of the 2499 calls after the warm-up call in
+// milliseconds.
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench_support.h"
+#include "timestamp_test.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s REFERENCE-PORT TEST-PORT\n", argv[0]);
+    return 2;
+  }
+  TNullDiagnostics diagnostics;
+  TNullVersionLabel refLabel;
+  TNullVersionLabel testLabel;
+  TTimestampTest test(diagnostics, refLabel, testLabel);
+  test.IdUDPClientRef.SetPort(std::atoi(argv[1]));
+  test.IdUDPClientGetNTP.SetPort(std::atoi(argv[2]));
+
+  std::int64_t begin = 0;
+  std::int64_t end = 0;
+  test.OnProgress = [&](int callsDone) {
+    if (callsDone == 1) begin = MonotonicNanoseconds();
+    if (callsDone == SampleCount) end = MonotonicNanoseconds();
+  };
+  test.Run("127.0.0.1", "127.0.0.1");
+  PrintMilliseconds(end - begin);
+  return 0;
+}
