@@ -26,7 +26,10 @@ inline constexpr std::int64_t FileTimeUnixEpoch = 116'444'736'000'000'000;
 inline std::int64_t FileTimeNow() noexcept {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  return FileTimeUnixEpoch + static_cast<std::int64_t>(ts.tv_sec) * 10'000'000 + ts.tv_nsec / 100;
+  // tv_nsec lies in 0..999,999,999: an unsigned 32-bit division by 100 is a short multiply
+  // and shift, cheaper in the clock sequence loop than the signed 64-bit one.
+  const std::uint32_t units = static_cast<std::uint32_t>(ts.tv_nsec) / 100;
+  return FileTimeUnixEpoch + static_cast<std::int64_t>(ts.tv_sec) * 10'000'000 + units;
 }
 
 // The production clock of the clock sequence test.
