@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers shared by the benchmark programs: a monotonic stopwatch and sinks for the
+// Small helpers shared by the benchmark programs: stopwatches and sinks for the
 // core's screen interfaces that throw everything away.
 #include <time.h>
 
@@ -9,10 +9,21 @@
 
 #include "ui_sinks.h"
 
-inline std::int64_t MonotonicNanoseconds() {
+inline std::int64_t ReadNanoseconds(clockid_t clock) {
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(clock, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Wall time, for anything that waits (the exchanges).
+inline std::int64_t MonotonicNanoseconds() {
+  return ReadNanoseconds(CLOCK_MONOTONIC);
+}
+
+// CPU time of the calling thread, for loops that only compute: on a machine shared with
+// other work this leaves out the time that the others run.
+inline std::int64_t ThreadCpuNanoseconds() {
+  return ReadNanoseconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 // Every benchmark program prints its figure as one number of milliseconds.

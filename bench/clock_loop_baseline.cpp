@@ -1,5 +1,5 @@
 // Baseline of the clock sequence test: the bare clock_gettime(CLOCK_REALTIME) loop, 100,000,002
-// readings each compared with the one before. Prints the loop's time in milliseconds.
+// readings each compared with the one before. Prints the loop's CPU time in milliseconds.
 #include <time.h>
 
 #include <cstdint>
@@ -19,7 +19,7 @@ std::int64_t ReadRealtime() {
 
 int main() {
   constexpr std::int32_t loopReadings = 100'000'001;
-  const std::int64_t begin = MonotonicNanoseconds();
+  const std::int64_t begin = ThreadCpuNanoseconds();
   std::int64_t previous = ReadRealtime();
   std::int32_t backwards = 0;
   for (std::int32_t i = 0; i < loopReadings; ++i) {
@@ -27,7 +27,7 @@ int main() {
     if (current < previous) ++backwards;
     previous = current;
   }
-  const std::int64_t end = MonotonicNanoseconds();
+  const std::int64_t end = ThreadCpuNanoseconds();
   PrintMilliseconds(end - begin);
   if (backwards != 0) std::fprintf(stderr, "clock stepped back %d times\n", backwards);
   return 0;

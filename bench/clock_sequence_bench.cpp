@@ -1,5 +1,5 @@
 // The clock sequence test as the window runs it (production clock, no window). Prints the
-// whole test's time in milliseconds.
+// whole test's CPU time in milliseconds.
 #include <cstdio>
 
 #include "bench_support.h"
@@ -9,9 +9,9 @@
 int main() {
   TNullDiagnostics diagnostics;
   TSystemFileTimeClock clock;
-  const std::int64_t begin = MonotonicNanoseconds();
+  const std::int64_t begin = ThreadCpuNanoseconds();
   const bool passed = ClockSequenceTest(clock, diagnostics, TextLocale{});
-  const std::int64_t end = MonotonicNanoseconds();
+  const std::int64_t end = ThreadCpuNanoseconds();
   PrintMilliseconds(end - begin);
   if (!passed) std::fprintf(stderr, "clock stepped back\n");
   return 0;
