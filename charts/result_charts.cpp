@@ -1,0 +1,213 @@
+#include "result_charts.h"
+
+#include <QChart>
+#include <QGraphicsLayout>
+#include <QLogValueAxis>
+#include <QPainter>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The 1, 2 or 5 times a power of ten nearest above rough.
+double NiceStep(double rough) {
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  for (const double factor : {1.0, 2.0, 5.0}) {
+    if (factor * power >= rough) return factor * power;
+  }
+  return 10 * power;
+}
+
+}  // namespace
+
+// The axes of one chart and its series; fits both axes to all the chart's points, since
+// Qt Charts does not rescale axes by itself when points are replaced.
+class TChartAxes {
+ public:
+  TChartAxes(QChart* chart, QAbstractAxis* xAxis, QAbstractAxis* yAxis)
+      : Chart(chart), XAxis(xAxis), YAxis(yAxis) {}
+
+  void Fit() {
+    double minX = std::numeric_limits<double>::infinity();
+    double maxX = -minX;
+    double minY = minX;
+    double maxY = -minX;
+    for (QAbstractSeries* series : Chart->series()) {
+      for (const QPointF& p : static_cast<QXYSeries*>(series)->points()) {
+        minX = std::min(minX, p.x());
+        maxX = std::max(maxX, p.x());
+        minY = std::min(minY, p.y());
+        maxY = std::max(maxY, p.y());
+      }
+    }
+    if (minX > maxX) return;  // no points
+    if (minX == maxX) minX -= 1, maxX += 1;
+    auto* xAxis = static_cast<QValueAxis*>(XAxis);
+    xAxis->setRange(minX, maxX);
+    xAxis->setTickInterval(NiceStep((maxX - minX) / 5));
+    if (auto* log = qobject_cast<QLogValueAxis*>(YAxis)) {
+      log->setRange(minY, minY == maxY ? maxY * log->base() : maxY);
+      return;
+    }
+    if (minY == maxY) minY -= 1, maxY += 1;
+    auto* linear = static_cast<QValueAxis*>(YAxis);
+    linear->setRange(minY, maxY);
+    linear->applyNiceNumbers();
+  }
+
+ private:
+  QChart* Chart;
+  QAbstractAxis* XAxis;  // always a QValueAxis
+  QAbstractAxis* YAxis;
+};
+
+TLineSeriesAdapter::TLineSeriesAdapter(QLineSeries* series, TChartAxes& axes, bool logarithmic)
+    : LineSeries(series), Axes(axes), Logarithmic(logarithmic) {}
+
+void TLineSeriesAdapter::Replace(const std::vector<TChartPoint>& points) {
+  QList<QPointF> qtPoints;
+  qtPoints.reserve(static_cast<qsizetype>(points.size()));
+  for (const TChartPoint& p : points) {
+    qtPoints.append({p.X, Logarithmic && p.Y <= 0 ? LogAxisFloor : p.Y});
+  }
+  LineSeries->replace(qtPoints);
+  Axes.Fit();
+}
+
+namespace {
+
+struct TChartSetting {
+  const char* Name;
+  const char* Title;
+  const char* BottomTitle;
+  const char* LeftTitle;
+  bool Logarithmic;
+};
+
+constexpr std::array<TChartSetting, 4> ChartSettings{{
+    {"Chart1", "Log histogram of server (TX - RX) timestamps", "Microseconds", "", true},
+    {"Chart2", "Log historgram of client (receive - send) times", "Microseconds", "", true},
+    {"Chart3", "Histogram of server (TX - RX) timestamps", "Microseconds", "", false},
+    {"Chart4", "Server TX (blue) & RX (red) vs. reference", "Index", "Microseconds", false},
+}};
+
+struct TSeriesSetting {
+  const char* Name;
+  int Chart;
+  Qt::GlobalColor Colour;
+};
+
+// In the order of the adapters: Series1, FastLineSeries1, FastLineSeries2, FastLineSeries3,
+// Series2. Within Chart4, FastLineSeries3 (RX, red) comes first, Series2 (TX, blue) second.
+constexpr std::array<TSeriesSetting, 5> SeriesSettings{{
+    {"Series1", 0, Qt::red},
+    {"FastLineSeries1", 1, Qt::red},
+    {"FastLineSeries2", 2, Qt::red},
+    {"FastLineSeries3", 3, Qt::red},
+    {"Series2", 3, Qt::blue},
+}};
+
+constexpr int ChartGap = 8;
+
+}  // namespace
+
+TResultCharts::TResultCharts(QWidget* parent) {
+  std::array<QChart*, 4> charts{};
+  for (std::size_t i = 0; i < ChartSettings.size(); ++i) {
+    const TChartSetting& setting = ChartSettings[i];
+    auto* chart = new QChart;
+    chart->setTitle(setting.Title);
+    chart->legend()->hide();
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+
+    auto* xAxis = new QValueAxis;
+    xAxis->setLabelFormat("%g");
+    xAxis->setTickType(QValueAxis::TicksDynamic);
+    xAxis->setTickAnchor(0);
+    xAxis->setTitleText(setting.BottomTitle);
+    QAbstractAxis* yAxis = nullptr;
+    if (setting.Logarithmic) {
+      auto* log = new QLogValueAxis;
+      log->setBase(10);
+      log->setLabelFormat("%g");
+      yAxis = log;
+    } else {
+      auto* linear = new QValueAxis;
+      linear->setLabelFormat("%g");
+      yAxis = linear;
+    }
+    if (*setting.LeftTitle) yAxis->setTitleText(setting.LeftTitle);
+    chart->addAxis(xAxis, Qt::AlignBottom);
+    chart->addAxis(yAxis, Qt::AlignLeft);
+    Axes[i] = std::make_unique<TChartAxes>(chart, xAxis, yAxis);
+
+    auto* view = new QChartView(chart, parent);
+    view->setObjectName(setting.Name);
+    view->setRenderHint(QPainter::Antialiasing, false);
+    view->setFocusPolicy(Qt::StrongFocus);
+    Views[i] = view;
+    charts[i] = chart;
+  }
+
+  for (std::size_t i = 0; i < SeriesSettings.size(); ++i) {
+    const TSeriesSetting& setting = SeriesSettings[i];
+    QChart* chart = charts[static_cast<std::size_t>(setting.Chart)];
+    auto* series = new QLineSeries;
+    series->setObjectName(setting.Name);
+    series->setPen(QPen(QColor(setting.Colour), 1));
+    series->setPointsVisible(false);
+    series->setPointLabelsVisible(false);
+    chart->addSeries(series);
+    for (QAbstractAxis* axis : chart->axes()) series->attachAxis(axis);
+    Adapters[i] = std::make_unique<TLineSeriesAdapter>(
+        series, *Axes[static_cast<std::size_t>(setting.Chart)],
+        ChartSettings[static_cast<std::size_t>(setting.Chart)].Logarithmic);
+  }
+}
+
+TResultCharts::~TResultCharts() {
+  for (const QPointer<QChartView>& view : Views) {
+    if (view && !view->parent()) delete view.data();
+  }
+}
+
+TTimestampTest::TResultSeries TResultCharts::Series() {
+  return {*Adapters[0], *Adapters[1], *Adapters[2], *Adapters[3], *Adapters[4]};
+}
+
+QLineSeries* TResultCharts::Series1() const {
+  return Adapters[0]->Series();
+}
+QLineSeries* TResultCharts::FastLineSeries1() const {
+  return Adapters[1]->Series();
+}
+QLineSeries* TResultCharts::FastLineSeries2() const {
+  return Adapters[2]->Series();
+}
+QLineSeries* TResultCharts::FastLineSeries3() const {
+  return Adapters[3]->Series();
+}
+QLineSeries* TResultCharts::Series2() const {
+  return Adapters[4]->Series();
+}
+
+QImage TResultCharts::Render(QSize chartSize) const {
+  QImage image(2 * chartSize.width() + ChartGap, 2 * chartSize.height() + ChartGap,
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  for (std::size_t i = 0; i < Views.size(); ++i) {
+    QChartView* view = Views[i];
+    const QSize oldSize = view->size();
+    view->resize(chartSize);
+    const QPoint at(static_cast<int>(i % 2) * (chartSize.width() + ChartGap),
+                    static_cast<int>(i / 2) * (chartSize.height() + ChartGap));
+    painter.drawPixmap(at, view->grab());
+    view->resize(oldSize);
+  }
+  return image;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The four result charts of the timestamp test as Qt Charts views, and the five line series
+// that TTimestampTest::ShowResults refills. Free of window logic, so that the window and
+// any headless front end show the same charts.
+//
+// Use:
+//   TResultCharts charts(parentWidget);             // or nullptr: the views are then owned here
+//   test.ShowResults(charts.Series());              // refills all five series
+//   charts.Chart1()->setGeometry(...);              // place the QChartView widgets, or:
+//   charts.Render(QSize(376, 230)).save("out.png"); // all four, 2 x 2, in the window's order
+// Rendering without a display works with QT_QPA_PLATFORM=offscreen (a QApplication must exist).
+#include <QChartView>
+#include <QImage>
+#include <QLineSeries>
+#include <QPointer>
+#include <QSize>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "timestamp_test.h"
+#include "ui_sinks.h"
+
+class TChartAxes;
+
+// A QLineSeries refilled in one replace() call. On a logarithmic axis, counts of zero or less
+// are drawn at LogAxisFloor, the bottom of the plot, so that an empty bin shows as a dip
+// instead of hiding the whole line.
+class TLineSeriesAdapter : public IChartSeries {
+ public:
+  static constexpr double LogAxisFloor = 0.5;
+
+  TLineSeriesAdapter(QLineSeries* series, TChartAxes& axes, bool logarithmic);
+  void Replace(const std::vector<TChartPoint>& points) override;
+  QLineSeries* Series() const { return LineSeries; }
+
+ private:
+  QLineSeries* LineSeries;
+  TChartAxes& Axes;
+  bool Logarithmic;
+};
+
+class TResultCharts {
+ public:
+  explicit TResultCharts(QWidget* parent = nullptr);
+  ~TResultCharts();
+  TResultCharts(const TResultCharts&) = delete;
+  TResultCharts& operator=(const TResultCharts&) = delete;
+
+  // Object names "Chart1".."Chart4".
+  QChartView* Chart1() const { return Views[0]; }
+  QChartView* Chart2() const { return Views[1]; }
+  QChartView* Chart3() const { return Views[2]; }
+  QChartView* Chart4() const { return Views[3]; }
+
+  // The five series in the order ShowResults fills them.
+  TTimestampTest::TResultSeries Series();
+
+  // Series by their names: Series1, FastLineSeries1, FastLineSeries2, FastLineSeries3, Series2.
+  QLineSeries* Series1() const;
+  QLineSeries* FastLineSeries1() const;
+  QLineSeries* FastLineSeries2() const;
+  QLineSeries* FastLineSeries3() const;
+  QLineSeries* Series2() const;
+
+  // The four charts, each chartSize, in two columns 8 pixels apart (Chart1, Chart2 on top;
+  // Chart3, Chart4 below).
+  QImage Render(QSize chartSize) const;
+
+ private:
+  std::array<QPointer<QChartView>, 4> Views;
+  std::array<std::unique_ptr<TChartAxes>, 4> Axes;
+  std::array<std::unique_ptr<TLineSeriesAdapter>, 5> Adapters;
+};
