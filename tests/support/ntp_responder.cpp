@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -92,6 +93,33 @@ TResponderRule NtpReply(TNtpReplyPlan plan) {
     const auto datagram = BuildNtpReply(plan, request);
     for (int copy = 0; copy < plan.Copies; ++copy) action.Datagrams.push_back(datagram);
     return action;
+  };
+}
+
+TResponderRule ReplyFrom(const std::string& address, TResponderRule rule) {
+  // The socket lives as long as the rule (and its copies) do.
+  auto socket =
+      std::shared_ptr<int>(new int(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), [](int* fd) {
+        if (*fd >= 0) ::close(*fd);
+        delete fd;
+      });
+  if (*socket < 0) throw SystemError("socket");
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  if (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1 ||
+      ::bind(*socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    throw SystemError("bind " + address);
+  }
+  return [socket, rule = std::move(rule)](const TReceivedRequest& request) {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(request.SourcePort);
+    peer.sin_addr.s_addr = htonl(request.SourceAddress);
+    for (const auto& datagram : rule(request).Datagrams) {
+      ::sendto(*socket, datagram.data(), datagram.size(), 0,
+               reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+    }
+    return TResponderAction{};
   };
 }
 

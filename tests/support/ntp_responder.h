@@ -62,6 +62,9 @@ struct TNtpReplyPlan {
 // The 48 bytes (or Length) of a reply to request as the plan describes.
 std::vector<std::uint8_t> BuildNtpReply(const TNtpReplyPlan& plan, const TReceivedRequest& request);
 TResponderRule NtpReply(TNtpReplyPlan plan = {});
+// Answers as rule does, at once, but from a socket of its own bound to address and a free
+// port: the client sees the answer come from another port (and another address, if given).
+TResponderRule ReplyFrom(const std::string& address, TResponderRule rule);
 
 // A mode-6 read-variables response: header 16 82, the request's sequence, status 0,
 // association 0, offset 0, count = data size; then data, padded with zeros to 4 bytes.

@@ -1,0 +1,336 @@
+// Servers that misbehave: oversized, garbage, flooding, stray, silent, rate-limiting, or
+// with markup in their version text. Each ends in a socket error or goes on quietly; none
+// crashes, hangs beyond the waits, or puts one call's reply into another call's slot.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ntp_responder.h"
+#include "recording_sinks.h"
+#include "run_analysis.h"
+#include "server_version.h"
+#include "timestamp_test.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* ReferenceAddress = "127.0.0.1";
+constexpr const char* TestAddress = "127.0.0.2";
+
+struct TStoredCall {
+  int Slot;
+  TNTPPacket Request;
+  TNTPPacket RefReply;
+  TNTPPacket TestReply;
+};
+
+std::vector<std::uint8_t> Bytes(const TNTPPacket& packet) {
+  std::vector<std::uint8_t> bytes(NTPPacketSize);
+  std::memcpy(bytes.data(), &packet, NTPPacketSize);
+  return bytes;
+}
+
+// Every datagram that a rule sent, in the order of the requests it answered.
+struct TSentLog {
+  std::mutex Lock;
+  std::vector<std::vector<std::uint8_t>> Datagrams;
+};
+
+class HostileServers : public testing::Test {
+ protected:
+  void SetUp() override {
+    Test.IdUDPClientRef.SetPort(Reference.Port());
+    Test.IdUDPClientGetNTP.SetPort(Server.Port());
+    Test.OnCallStored = [this](const TCallRecord& call) {
+      Calls.push_back({call.Slot, call.Request, call.RefReply, call.TestReply});
+    };
+  }
+
+  void Run() { Test.Run(ReferenceAddress, TestAddress); }
+
+  // The first calls of a run, made as Run makes them: for servers that let each call wait.
+  void RunCalls(int calls) {
+    Test.SetHostTexts(ReferenceAddress, TestAddress);
+    Test.Primed = false;
+    Test.SampleIndex = 0;
+    for (int call = 0; call < calls; ++call) {
+      Test.TakeSample();
+      ++Test.SampleIndex;
+    }
+  }
+
+  static bool Fresh(const TNTPPacket& reply, const TNTPPacket& request) {
+    return reply.OriginateTimestamp == request.TransmitTimestamp;
+  }
+
+  void ExpectEveryReplyFresh() {
+    ASSERT_EQ(Calls.size(), static_cast<std::size_t>(SampleCount - 1));
+    for (const TStoredCall& call : Calls) {
+      EXPECT_TRUE(Fresh(call.RefReply, call.Request)) << "slot " << call.Slot;
+      EXPECT_TRUE(Fresh(call.TestReply, call.Request)) << "slot " << call.Slot;
+    }
+  }
+
+  TNtpResponder Reference{ReferenceAddress};
+  TNtpResponder Server{TestAddress};
+  TRecordingDiagnostics Diagnostics;
+  TRecordingVersionLabel RefLabel;
+  TRecordingVersionLabel TestLabel;
+  TTimestampTest Test{Diagnostics, RefLabel, TestLabel};
+  std::vector<TStoredCall> Calls;
+};
+
+void ExpectMessageTooLong(const std::function<void()>& action) {
+  try {
+    action();
+    ADD_FAILURE() << "no socket error";
+  } catch (const ESocketError& error) {
+    EXPECT_EQ(error.ErrorCode(), SocketErrorMessageTooLong);
+    EXPECT_STREQ(error.what(), "Socket Error # 10040\r\nMessage too long.");
+  }
+}
+
+// A datagram longer than the receive array ends the run with 10040; the array keeps its
+// first bytes; the datagram is gone, so the next run gets fresh replies.
+enum class TOversizedAt { ReferenceExchange, TestExchange, TestVersionQuery };
+struct TOversizedCase {
+  const char* Name;
+  TOversizedAt At;
+  std::size_t Length;
+};
+
+class OversizedReply : public HostileServers, public testing::WithParamInterface<TOversizedCase> {};
+
+TEST_P(OversizedReply, EndsTheRunWithMessageTooLongAndTheNextRunIsClean) {
+  const TOversizedCase c = GetParam();
+  constexpr std::size_t ControlHeader = 12;
+  switch (c.At) {
+    case TOversizedAt::ReferenceExchange:
+      Reference.QueueNtp(NtpReply({.Length = c.Length}));
+      break;
+    case TOversizedAt::TestExchange:
+      Server.QueueNtp(NtpReply({.Length = c.Length}));
+      break;
+    case TOversizedAt::TestVersionQuery:
+      Server.QueueControl(
+          ControlReply("version=\"" + std::string(c.Length - ControlHeader - 10, 'v') + "\""));
+      break;
+  }
+
+  ExpectMessageTooLong([&] { Run(); });
+  EXPECT_TRUE(Calls.empty());
+
+  if (c.At == TOversizedAt::TestVersionQuery) {
+    // The query failed after the connect: the label keeps its text, the client is connected.
+    EXPECT_TRUE(TestLabel.History.empty());
+    EXPECT_TRUE(Test.IdUDPClientGetNTP.Connected());
+  } else {
+    // The receive array holds the datagram's first 48 bytes: the reply to the warm-up.
+    const auto& buffer =
+        c.At == TOversizedAt::ReferenceExchange ? Test.RefReceiveBuffer : Test.TestReceiveBuffer;
+    EXPECT_EQ(std::memcmp(&buffer[24], &Test.RefSendBuffer[40], 8), 0);
+  }
+
+  Run();
+  ExpectEveryReplyFresh();
+  EXPECT_EQ(RefLabel.History, std::vector<std::string>{"ntp test responder"});
+  EXPECT_EQ(TestLabel.History.size(), c.At == TOversizedAt::TestVersionQuery ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OversizedReply,
+    testing::Values(TOversizedCase{"Reference49Bytes", TOversizedAt::ReferenceExchange, 49},
+                    TOversizedCase{"Test64KiB", TOversizedAt::TestExchange, 65'507},
+                    TOversizedCase{"VersionQuery513Bytes", TOversizedAt::TestVersionQuery, 513},
+                    TOversizedCase{"VersionQuery64KiB", TOversizedAt::TestVersionQuery, 65'500}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Random bytes of random length (0 to 48) for every request, and a random control reply.
+TResponderRule Garbage(std::shared_ptr<TSentLog> log, std::size_t maxLength, unsigned seed) {
+  auto random = std::make_shared<std::mt19937>(seed);
+  return [log, random, maxLength](const TReceivedRequest&) {
+    std::vector<std::uint8_t> bytes(
+        std::uniform_int_distribution<std::size_t>(0, maxLength)(*random));
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>((*random)());
+    std::lock_guard guard(log->Lock);
+    log->Datagrams.push_back(bytes);
+    return TResponderAction{{}, {bytes}};
+  };
+}
+
+TEST_F(HostileServers, GarbageIsStoredAsItCameInTheSlotOfItsCall) {
+  auto sent = std::make_shared<TSentLog>();
+  auto control = std::make_shared<TSentLog>();
+  Server.SetNtpRule(Garbage(sent, NTPPacketSize, 1));
+  Server.SetControlRule(Garbage(control, VersionReplyBufferSize, 2));
+  Reference.SetControlRule(Garbage(control, VersionReplyBufferSize, 3));
+
+  Run();
+
+  ASSERT_EQ(Calls.size(), static_cast<std::size_t>(SampleCount - 1));
+  ASSERT_EQ(sent->Datagrams.size(), static_cast<std::size_t>(SampleCount));
+  // Slot k holds what came for call k (request k; the warm-up was request 0), laid over the
+  // bytes of earlier datagrams where it was shorter; late ones may lag, never lead.
+  int inOwnSlot = 0;
+  for (const TStoredCall& call : Calls) {
+    const auto stored = Bytes(call.TestReply);
+    bool matched = false;
+    for (int k = call.Slot; k >= 0 && !matched; --k) {
+      const auto& datagram = sent->Datagrams[k];
+      matched = std::equal(datagram.begin(), datagram.end(), stored.begin());
+      if (matched && k == call.Slot) ++inOwnSlot;
+    }
+    EXPECT_TRUE(matched) << "slot " << call.Slot;
+    EXPECT_EQ(Test.ServerRXTimes[call.Slot],
+              NTPToDateTime(call.TestReply.ReceiveTimestamp) * MicrosecondsPerDay);
+  }
+  EXPECT_GE(inOwnSlot, (SampleCount - 1) * 95 / 100);
+  ASSERT_EQ(Diagnostics.Lines.size(), 5u);
+  for (const auto& line : Diagnostics.Lines) EXPECT_EQ(line.size(), 5u + 27u) << line;
+  EXPECT_LE(TestLabel.Text.size(), 3 * MaxVersionLength);
+}
+
+TEST_F(HostileServers, AFloodIsTakenOneDatagramPerCallAndTheRunGoesOn) {
+  // Fifty copies of the warm-up's reply: the warm-up takes one, calls 1..49 one each, and
+  // from then on every reply lags 49 requests behind. The reference is untouched.
+  Server.QueueNtp(NtpReply({.Stratum = 15, .Copies = 50}));
+
+  Run();
+
+  ASSERT_EQ(Calls.size(), static_cast<std::size_t>(SampleCount - 1));
+  for (const TStoredCall& call : Calls) {
+    EXPECT_TRUE(Fresh(call.RefReply, call.Request)) << "slot " << call.Slot;
+    EXPECT_EQ(call.TestReply.Stratum, call.Slot < 50 ? 15 : 1) << "slot " << call.Slot;
+    EXPECT_LE(NTPTimestampToRaw(call.TestReply.OriginateTimestamp),
+              NTPTimestampToRaw(call.Request.TransmitTimestamp));
+  }
+  EXPECT_EQ(Server.RequestCount(), static_cast<std::size_t>(SampleCount + 1));
+}
+
+TEST_F(HostileServers, ASecondControlReplyMeetsTheExchangeAndEndsOnlyThatRun) {
+  // The query reads one datagram; the second (64 bytes) stays queued and is too long for the
+  // exchange's first receive.
+  Server.QueueControl([](const TReceivedRequest& request) {
+    const auto reply =
+        BuildControlReply("version=\"twice\", processor=\"x86_64\", system=\"Linux\"", request);
+    return TResponderAction{{}, {reply, reply}};
+  });
+
+  ExpectMessageTooLong([&] { Run(); });
+  EXPECT_EQ(TestLabel.Text, "twice");
+
+  // The reply to that warm-up stayed queued: from now on each call takes the reply to the
+  // call before it (the reference is untouched).
+  Run();
+  ASSERT_EQ(Calls.size(), static_cast<std::size_t>(SampleCount - 1));
+  for (std::size_t k = 1; k < Calls.size(); ++k) {
+    EXPECT_TRUE(Fresh(Calls[k].RefReply, Calls[k].Request)) << "slot " << Calls[k].Slot;
+    EXPECT_TRUE(Fresh(Calls[k].TestReply, Calls[k - 1].Request)) << "slot " << Calls[k].Slot;
+  }
+}
+
+TEST_F(HostileServers, RepliesFromAnotherPortOrAddressAreNeverTaken) {
+  Reference.SetNtpRule(ReplyFrom(ReferenceAddress, NtpReply()));
+  Reference.SetControlRule(ReplyFrom(ReferenceAddress, ControlReply("version=\"stray\"")));
+  Server.SetNtpRule(ReplyFrom("127.0.0.3", NtpReply()));
+  Server.SetControlRule(ReplyFrom("127.0.0.3", ControlReply("version=\"stray\"")));
+
+  RunCalls(4);
+
+  EXPECT_EQ(RefLabel.History, std::vector<std::string>{""});
+  EXPECT_EQ(TestLabel.History, std::vector<std::string>{""});
+  EXPECT_EQ(Test.RefReceiveBuffer, decltype(Test.RefReceiveBuffer){});
+  EXPECT_EQ(Test.TestReceiveBuffer, decltype(Test.TestReceiveBuffer){});
+  EXPECT_EQ(Reference.RequestCount(), 5u);
+  EXPECT_EQ(Server.RequestCount(), 5u);
+}
+
+// The stray replies of the test above do reach the client's port: an unconnected socket
+// there takes them, from the other address and port.
+TEST(StrayReplies, ArriveFromTheOtherAddressAndPort) {
+  TNtpResponder server(TestAddress);
+  server.SetNtpRule(ReplyFrom("127.0.0.3", NtpReply()));
+  const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(socket, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(server.Port());
+  ::inet_pton(AF_INET, TestAddress, &to.sin_addr);
+  std::vector<std::uint8_t> request(NTPPacketSize, 0);
+  request[0] = NTPClientRequestByte0;
+  ::sendto(socket, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+
+  pollfd waitFor{socket, POLLIN, 0};
+  ASSERT_EQ(::poll(&waitFor, 1, 1000), 1);
+  std::uint8_t reply[64];
+  sockaddr_in from{};
+  socklen_t size = sizeof from;
+  EXPECT_EQ(::recvfrom(socket, reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &size),
+            static_cast<ssize_t>(NTPPacketSize));
+  EXPECT_EQ(ntohl(from.sin_addr.s_addr), 0x7F000003u);
+  EXPECT_NE(ntohs(from.sin_port), server.Port());
+  ::close(socket);
+}
+
+TEST_F(HostileServers, VersionTextWithMarkupAndControlBytesComesThroughAsItsCharacters) {
+  Server.SetControlRule(ControlReply(
+      "leap=0, version=\"<b>x</b><img src=x onerror=alert(1)>\x01\x1b[2J\r\nline2\t\xe9\x80\xff\", "
+      "processor=\"x86_64\""));
+
+  RunCalls(2);
+
+  EXPECT_EQ(TestLabel.Text,
+            "<b>x</b><img src=x onerror=alert(1)>\x01\x1b[2J\r\nline2\t\u00e9\u20ac\u00ff");
+}
+
+TEST_F(HostileServers, AServerThatFallsSilentLeavesItsLastReplyAndCostsOnlyTheWaits) {
+  auto answered = std::make_shared<int>(0);
+  Server.SetNtpRule([answered, reply = NtpReply()](const TReceivedRequest& request) {
+    return ++*answered <= 10 ? reply(request) : TResponderAction{};
+  });
+
+  const auto start = std::chrono::steady_clock::now();
+  RunCalls(20);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+
+  ASSERT_EQ(Calls.size(), 19u);
+  for (const TStoredCall& call : Calls) {
+    EXPECT_TRUE(Fresh(call.RefReply, call.Request)) << "slot " << call.Slot;
+    if (call.Slot < 10) {
+      EXPECT_TRUE(Fresh(call.TestReply, call.Request)) << "slot " << call.Slot;
+    } else {
+      EXPECT_EQ(Bytes(call.TestReply), Bytes(Calls[8].TestReply)) << "slot " << call.Slot;
+    }
+  }
+  // Ten silent waits of 48 ms; nothing waits longer.
+  EXPECT_GE(elapsed, 10 * std::chrono::milliseconds(ReplyWaitMs));
+  EXPECT_LT(elapsed, 10 * std::chrono::milliseconds(ReplyWaitMs) + 1s);
+}
+
+TEST_F(HostileServers, AKissOfDeathIsStoredLikeAnyReply) {
+  // As ntpd sends it: LI 3, version 1, mode 4, stratum 0, reference id RATE, RX equal to TX.
+  Server.SetNtpRule(
+      NtpReply({.LiVnMode = 0xCC, .Stratum = 0, .ReferenceId = {'R', 'A', 'T', 'E'}}));
+
+  Run();
+
+  ExpectEveryReplyFresh();
+  const TRunAnalysis analysis = AnalyseSamples(Test.Samples());
+  EXPECT_EQ(analysis.ServerMax, 0.0);
+  EXPECT_EQ(analysis.ServerScale, ServerScales.front());
+  EXPECT_EQ(Server.RequestCount(), static_cast<std::size_t>(SampleCount + 1));
+}
+
+}  // namespace
