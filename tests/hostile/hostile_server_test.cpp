@@ -216,6 +216,8 @@ TEST_F(HostileServers, AFloodIsTakenOneDatagramPerCallAndTheRunGoesOn) {
     EXPECT_LE(NTPTimestampToRaw(call.TestReply.OriginateTimestamp),
               NTPTimestampToRaw(call.Request.TransmitTimestamp));
   }
+  // The last calls took queued replies at once: their requests may still be on their way.
+  EXPECT_TRUE(Server.WaitForRequests(SampleCount + 1, 1s));
   EXPECT_EQ(Server.RequestCount(), static_cast<std::size_t>(SampleCount + 1));
 }
 
