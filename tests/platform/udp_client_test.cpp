@@ -32,19 +32,6 @@ struct TFakeResolver {
   }
 };
 
-// A UDP port on 127.0.0.1 on which nothing listens (bound once, then released).
-std::uint16_t ClosedPort() {
-  const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local);
-  socklen_t size = sizeof local;
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &size);
-  ::close(probe);
-  return ntohs(local.sin_port);
-}
-
 void SendFrom(const std::string& address, std::uint16_t toPort, std::vector<std::uint8_t> bytes) {
   const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in local{};
@@ -216,7 +203,7 @@ TEST_F(UdpClient, OversizedDatagramIsMessageTooLongKeepingItsFirstBytes) {
 
 TEST_F(UdpClient, ClosedPortIsConnectionResetAtTheNextReceive) {
   Client.SetHost("127.0.0.1");
-  Client.SetPort(ClosedPort());
+  Client.SetPort(ClosedUdpPort());
   Client.Connect();
   Client.SendBuffer(Request);
   std::array<std::uint8_t, 48> buffer{};

@@ -155,6 +155,11 @@ TResponderRule Silence() {
   return [](const TReceivedRequest&) { return TResponderAction{}; };
 }
 
+std::uint16_t ClosedUdpPort(const std::string& address) {
+  TNtpResponder probe(address);
+  return probe.Port();
+}
+
 TNtpResponder::TNtpResponder(const std::string& address, std::uint16_t port)
     : AddressText(address),
       NtpRule(NtpReply()),

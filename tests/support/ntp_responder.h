@@ -79,6 +79,10 @@ TResponderRule Silence();
 TNTPTimestamp NtpTimestampFromReading(const TClockReading& reading, std::int64_t offsetNs = 0);
 TNTPTimestamp MakeTimestamp(std::uint32_t seconds, std::uint32_t fraction);
 
+// A UDP port on address where nothing listens (bound for a moment, then released): a
+// datagram sent there gets ICMP port unreachable.
+std::uint16_t ClosedUdpPort(const std::string& address = "127.0.0.1");
+
 class TNtpResponder {
  public:
   // Binds address:port (port 0: any free port) and starts serving. Throws on failure.

@@ -1,0 +1,408 @@
+// The paired exchange and the run through real sockets, against two loopback responders.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "ntp_responder.h"
+#include "recording_sinks.h"
+#include "server_version.h"
+#include "timestamp_test.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double Sentinel = -1.0;
+
+TNTPTimestamp StampAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+  TNTPTimestamp stamp;
+  std::copy(bytes.begin() + offset, bytes.begin() + offset + 4, stamp.Seconds.begin());
+  std::copy(bytes.begin() + offset + 4, bytes.begin() + offset + 8, stamp.Fraction.begin());
+  return stamp;
+}
+
+double Micros(const TNTPTimestamp& stamp) {
+  return NTPToDateTime(stamp) * MicrosecondsPerDay;
+}
+
+bool IsControl(const TReceivedRequest& request) {
+  return !request.Bytes.empty() && (request.Bytes[0] & 7) == 6;
+}
+
+std::vector<TReceivedRequest> NtpRequests(const TNtpResponder& server) {
+  std::vector<TReceivedRequest> result;
+  for (auto& request : server.Requests()) {
+    if (!IsControl(request)) result.push_back(request);
+  }
+  return result;
+}
+
+std::size_t ControlRequests(const TNtpResponder& server) {
+  return server.Requests().size() - NtpRequests(server).size();
+}
+
+// Names the injected resolver knows; every other name fails like an unknown host.
+std::map<std::string, std::uint32_t> KnownNames;
+
+std::optional<std::uint32_t> FakeResolve(const std::string& host) {
+  const auto found = KnownNames.find(host);
+  if (found == KnownNames.end()) return std::nullopt;
+  return found->second;
+}
+
+class Exchange : public ::testing::Test {
+ protected:
+  Exchange() {
+    Reference.SetControlRule(ControlReply("version=\"reference 1\""));
+    TestServer.SetControlRule(ControlReply("version=\"test 2\""));
+    Probe = MakeProbe(TextLocale{});
+  }
+
+  std::unique_ptr<TTimestampTest> MakeProbe(const TextLocale& locale) {
+    auto probe = std::make_unique<TTimestampTest>(Diagnostics, RefLabel, TestLabel, locale,
+                                                  TIPv4Resolver(FakeResolve));
+    probe->IdUDPClientRef.SetPort(Reference.Port());
+    probe->IdUDPClientGetNTP.SetPort(TestServer.Port());
+    return probe;
+  }
+
+  void FillStoreWithSentinels() {
+    for (auto* array : {&Probe->SendTimes, &Probe->ReceiveTimes, &Probe->RefMidTimes,
+                        &Probe->ServerRXTimes, &Probe->ServerTXTimes}) {
+      array->fill(Sentinel);
+    }
+  }
+
+  // True when all five arrays hold new values in the slot, false when all hold the sentinel.
+  bool SlotWritten(int slot) {
+    const double values[] = {Probe->SendTimes[slot], Probe->ReceiveTimes[slot],
+                             Probe->RefMidTimes[slot], Probe->ServerRXTimes[slot],
+                             Probe->ServerTXTimes[slot]};
+    const int sentinels =
+        static_cast<int>(std::count(std::begin(values), std::end(values), Sentinel));
+    EXPECT_TRUE(sentinels == 0 || sentinels == 5) << "slot " << slot << " partly written";
+    return sentinels == 0;
+  }
+
+  // The start of a run as Run makes it: the warm-up call, then SampleIndex 1.
+  void WarmUp(const std::string& reference = "127.0.0.1", const std::string& test = "127.0.0.2") {
+    Probe->SetHostTexts(reference, test);
+    Probe->Primed = false;
+    Probe->SampleIndex = 0;
+    Probe->TakeSample();
+    Probe->SampleIndex = 1;
+  }
+  // One stored call into the current slot, then on to the next slot.
+  void StoredCall() {
+    Probe->TakeSample();
+    ++Probe->SampleIndex;
+  }
+
+  TNtpResponder Reference{"127.0.0.1"};
+  TNtpResponder TestServer{"127.0.0.2"};
+  TRecordingDiagnostics Diagnostics;
+  TRecordingVersionLabel RefLabel;
+  TRecordingVersionLabel TestLabel;
+  std::unique_ptr<TTimestampTest> Probe;
+};
+
+}  // namespace
+
+TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
+  Reference.SetNtpRule(NtpReply({.TransmitAfterReceiveNs = 10'000}));
+  TestServer.SetNtpRule(NtpReply({.TransmitAfterReceiveNs = 20'000}));
+  FillStoreWithSentinels();
+  std::optional<TClockReading> slot1Receive;
+  Probe->OnCallStored = [&](const TCallRecord& record) {
+    if (record.Slot == 1) slot1Receive = record.ReceiveReading;
+  };
+  int lastProgress = 0;
+  int progressCalls = 0;
+  Probe->OnProgress = [&](int done) {
+    lastProgress = done;
+    ++progressCalls;
+  };
+
+  Probe->Run("127.0.0.1", "127.0.0.2");
+
+  EXPECT_EQ(Probe->SampleIndex, 2500);
+  EXPECT_EQ(progressCalls, 2500);
+  EXPECT_EQ(lastProgress, 2500);
+  const auto ref = NtpRequests(Reference);
+  const auto test = NtpRequests(TestServer);
+  ASSERT_EQ(ref.size(), 2500u);
+  ASSERT_EQ(test.size(), 2500u);
+  // One version query per server, on the first call, before its first NTP request.
+  EXPECT_EQ(ControlRequests(Reference), 1u);
+  EXPECT_EQ(ControlRequests(TestServer), 1u);
+  EXPECT_TRUE(IsControl(Reference.Requests()[0]));
+  EXPECT_TRUE(IsControl(TestServer.Requests()[0]));
+  EXPECT_EQ(RefLabel.History, std::vector<std::string>{"reference 1"});
+  EXPECT_EQ(TestLabel.History, std::vector<std::string>{"test 2"});
+  EXPECT_EQ(RefLabel.Repaints, 1);
+  EXPECT_EQ(TestLabel.Repaints, 1);
+
+  for (std::size_t call = 0; call < 2500; ++call) {
+    const auto& bytes = ref[call].Bytes;
+    ASSERT_EQ(bytes.size(), 48u);
+    ASSERT_EQ(test[call].Bytes, bytes) << "call " << call + 1;
+    ASSERT_EQ(bytes[0], 0x0B);
+    ASSERT_TRUE(std::all_of(bytes.begin() + 1, bytes.begin() + 40, [](auto b) { return b == 0; }));
+    ASSERT_EQ(bytes[46], 0);
+    ASSERT_EQ(bytes[47], 0);
+  }
+
+  // The warm-up stored nothing; slot s holds call s + 1.
+  EXPECT_FALSE(SlotWritten(0));
+  for (int s = 1; s < SampleCount; ++s) {
+    ASSERT_TRUE(SlotWritten(s));
+    const TNTPTimestamp refRx = NtpTimestampFromReading(ref[s].Arrival);
+    const TNTPTimestamp refTx = NtpTimestampFromReading(ref[s].Arrival, 10'000);
+    const TNTPTimestamp testRx = NtpTimestampFromReading(test[s].Arrival);
+    const TNTPTimestamp testTx = NtpTimestampFromReading(test[s].Arrival, 20'000);
+    ASSERT_EQ(Probe->RefMidTimes[s],
+              (NTPToDateTime(refRx) + NTPToDateTime(refTx)) * HalfMicrosecondsPerDay);
+    ASSERT_EQ(Probe->ServerRXTimes[s], Micros(testRx));
+    ASSERT_EQ(Probe->ServerTXTimes[s], Micros(testTx));
+    // The send time is the request's Transmit at full millisecond resolution.
+    const double requestTransmit = Micros(StampAt(ref[s].Bytes, 40));
+    ASSERT_GE(Probe->SendTimes[s], requestTransmit - 0.5);
+    ASSERT_LT(Probe->SendTimes[s], requestTransmit + 1e6 / 65'536.0 + 0.5);
+    // Read after the reference reply, before the request to the test server went out.
+    ASSERT_LE(Probe->SendTimes[s], Probe->ReceiveTimes[s]);
+    ASSERT_LE(Probe->ReceiveTimes[s], Probe->ServerRXTimes[s] + 0.5);
+  }
+
+  // The quick check: the test server's reply of slot 1 and the local receive time.
+  ASSERT_TRUE(slot1Receive);
+  TNTPTimestamp receiveStamp;
+  DateTimeToNTP(DateTimeFromReading(*slot1Receive), receiveStamp);
+  EXPECT_EQ(Probe->ReceiveTimes[1], DateTimeFromReading(*slot1Receive) * MicrosecondsPerDay);
+  const TNTPTimestamp rx = NtpTimestampFromReading(test[1].Arrival);
+  EXPECT_EQ(Diagnostics.Lines,
+            (std::vector<std::string>{
+                "Ref: " + NTPTimestampToText(rx),
+                "Org: " + NTPTimestampToText(StampAt(test[1].Bytes, 40)),
+                " RX: " + NTPTimestampToText(rx),
+                " TX: " + NTPTimestampToText(NtpTimestampFromReading(test[1].Arrival, 20'000)),
+                "Rcv: " + NTPTimestampToText(receiveStamp),
+            }));
+}
+
+TEST_F(Exchange, WarmUpStoresAndPrintsNothing) {
+  FillStoreWithSentinels();
+  Diagnostics.Append("earlier line");
+  WarmUp();
+  EXPECT_TRUE(Probe->Primed);
+  EXPECT_EQ(Probe->SampleIndex, 1);
+  for (int s = 0; s < SampleCount; ++s) ASSERT_FALSE(SlotWritten(s));
+  EXPECT_EQ(Diagnostics.Lines, std::vector<std::string>{"earlier line"});
+  EXPECT_EQ(NtpRequests(Reference).size(), 1u);
+  EXPECT_EQ(NtpRequests(TestServer).size(), 1u);
+}
+
+TEST_F(Exchange, QuickCheckLinesShowTheTestServersReply) {
+  TestServer.QueueNtp(NtpReply());  // the warm-up
+  TestServer.QueueNtp(NtpReply({
+      .Reference = MakeTimestamp(0xCECFFFD1, 0x80000000),
+      .Originate = MakeTimestamp(0xCECFFFD1, 0xFFE5C91D),
+      .Receive = MakeTimestamp(0xCECFFFD2, 0),
+      .Transmit = MakeTimestamp(0xCECFFFD2, 0x00010000),
+  }));
+  std::optional<TClockReading> receive;
+  Probe->OnCallStored = [&](const TCallRecord& record) { receive = record.ReceiveReading; };
+  WarmUp();
+  StoredCall();
+  ASSERT_EQ(Diagnostics.Lines.size(), 5u);
+  EXPECT_EQ(Diagnostics.Lines[0], "Ref: 2009-Dec-14 00:05:37.500000");
+  EXPECT_EQ(Diagnostics.Lines[1], "Org: 2009-Dec-14 00:05:37.999600");
+  EXPECT_EQ(Diagnostics.Lines[2], " RX: 2009-Dec-14 00:05:38.000000");
+  EXPECT_EQ(Diagnostics.Lines[3], " TX: 2009-Dec-14 00:05:38.000015");
+  TNTPTimestamp receiveStamp;
+  DateTimeToNTP(DateTimeFromReading(*receive), receiveStamp);
+  EXPECT_EQ(Diagnostics.Lines[4], "Rcv: " + NTPTimestampToText(receiveStamp));
+  // Printed once per run: the next stored call leaves the lines alone.
+  StoredCall();
+  EXPECT_EQ(Diagnostics.Lines.size(), 5u);
+  EXPECT_EQ(Diagnostics.Lines[2], " RX: 2009-Dec-14 00:05:38.000000");
+}
+
+TEST_F(Exchange, QuickCheckUsesTheLocale) {
+  TextLocale german;
+  german.ShortMonthNames[11] = "Dez";
+  german.TimeSeparator = ".";
+  german.DecimalSeparator = ",";
+  Probe = MakeProbe(german);
+  TestServer.SetNtpRule(NtpReply({.Receive = MakeTimestamp(0xCECFFFD2, 0x80000000)}));
+  WarmUp();
+  StoredCall();
+  ASSERT_EQ(Diagnostics.Lines.size(), 5u);
+  EXPECT_EQ(Diagnostics.Lines[2], " RX: 2009-Dez-14 00.05.38,500000");
+}
+
+TEST_F(Exchange, LaterCallsAndRunsWithTheSameHostsMakeNoVersionQuery) {
+  WarmUp();
+  StoredCall();
+  StoredCall();
+  WarmUp();  // a second run with the same texts
+  StoredCall();
+  EXPECT_EQ(ControlRequests(Reference), 1u);
+  EXPECT_EQ(ControlRequests(TestServer), 1u);
+  EXPECT_EQ(NtpRequests(Reference).size(), 5u);
+  EXPECT_EQ(NtpRequests(TestServer).size(), 5u);
+  EXPECT_EQ(RefLabel.History.size(), 1u);
+  EXPECT_EQ(TestLabel.History.size(), 1u);
+}
+
+TEST_F(Exchange, HostChangeReconnectsOnlyThatClientAndQueriesItsVersion) {
+  TNtpResponder third("127.0.0.3", TestServer.Port());
+  third.SetControlRule(ControlReply("version=\"third 3\""));
+  WarmUp();
+  StoredCall();
+  const int refPort = Probe->IdUDPClientRef.LocalPort();
+
+  WarmUp("127.0.0.1", "127.0.0.3");
+  StoredCall();
+  EXPECT_EQ(TestLabel.History, (std::vector<std::string>{"test 2", "third 3"}));
+  EXPECT_EQ(ControlRequests(third), 1u);
+  EXPECT_EQ(NtpRequests(third).size(), 2u);
+  EXPECT_EQ(TestServer.RequestCount(), 3u);  // nothing after the change
+  // The reference client was left alone: same socket, no new query.
+  EXPECT_EQ(Probe->IdUDPClientRef.LocalPort(), refPort);
+  EXPECT_EQ(RefLabel.History, std::vector<std::string>{"reference 1"});
+  EXPECT_EQ(ControlRequests(Reference), 1u);
+
+  // Another text for the same address is a change too.
+  WarmUp("localhost", "127.0.0.3");
+  EXPECT_EQ(ControlRequests(Reference), 2u);
+  EXPECT_EQ(RefLabel.History.size(), 2u);
+  EXPECT_EQ(ControlRequests(third), 1u);
+}
+
+TEST_F(Exchange, SilentReferenceLeavesTheOldReplyInUse) {
+  const TNTPTimestamp rx = MakeTimestamp(0xCECFFFD1, 0x40000000);
+  const TNTPTimestamp tx = MakeTimestamp(0xCECFFFD1, 0x50000000);
+  Reference.QueueNtp(NtpReply({.Receive = rx, .Transmit = tx}));
+  Reference.SetNtpRule(Silence());
+  WarmUp();
+  const auto oldReply = Probe->RefReceiveBuffer;
+  for (int call = 0; call < 3; ++call) {
+    const auto start = std::chrono::steady_clock::now();
+    StoredCall();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 48ms);
+  }
+  EXPECT_EQ(Probe->RefReceiveBuffer, oldReply);
+  const double mid = (NTPToDateTime(rx) + NTPToDateTime(tx)) * HalfMicrosecondsPerDay;
+  for (int s = 1; s <= 3; ++s) {
+    EXPECT_EQ(Probe->RefMidTimes[s], mid);
+    // The test server still answers each call afresh.
+    EXPECT_EQ(Probe->ServerRXTimes[s],
+              Micros(NtpTimestampFromReading(NtpRequests(TestServer)[s].Arrival)));
+  }
+}
+
+TEST_F(Exchange, ReferenceThatNeverAnsweredGives1900) {
+  Reference.SetNtpRule(Silence());
+  WarmUp();
+  StoredCall();
+  EXPECT_EQ(Probe->RefMidTimes[1], (2.0 + 2.0) * HalfMicrosecondsPerDay);
+  EXPECT_EQ(NtpRequests(Reference).size(), 2u);
+}
+
+TEST_F(Exchange, ShortReplyKeepsTheOldTailBytes) {
+  const TNTPTimestamp oldTx = MakeTimestamp(0xCECFFFD1, 0x11110000);
+  const TNTPTimestamp newRx = MakeTimestamp(0xCECFFFD3, 0x22220000);
+  TestServer.QueueNtp(NtpReply({.Transmit = oldTx}));
+  TestServer.QueueNtp(NtpReply({.Receive = newRx, .Length = 40}));
+  WarmUp();
+  StoredCall();
+  const std::vector<std::uint8_t> buffer(Probe->TestReceiveBuffer.begin(),
+                                         Probe->TestReceiveBuffer.end());
+  EXPECT_EQ(StampAt(buffer, 32), newRx);
+  EXPECT_EQ(StampAt(buffer, 40), oldTx);
+  EXPECT_EQ(Probe->ServerRXTimes[1], Micros(newRx));
+  EXPECT_EQ(Probe->ServerTXTimes[1], Micros(oldTx));
+}
+
+TEST_F(Exchange, LateReplyIsTakenByTheNextReceive) {
+  const auto rx = [](std::uint32_t n) { return MakeTimestamp(0xCECFFFD0 + n, 0); };
+  TestServer.QueueNtp(NtpReply({.Receive = rx(1)}));
+  TestServer.QueueNtp(NtpReply({.Receive = rx(2), .Delay = 70ms}));
+  TestServer.QueueNtp(NtpReply({.Receive = rx(3)}));
+  TestServer.QueueNtp(NtpReply({.Receive = rx(4)}));
+  WarmUp();
+  StoredCall();  // its reply comes too late: slot 1 holds the warm-up's reply
+  std::this_thread::sleep_for(100ms);
+  StoredCall();  // takes the late reply; its own stays queued
+  StoredCall();
+  EXPECT_EQ(Probe->ServerRXTimes[1], Micros(rx(1)));
+  EXPECT_EQ(Probe->ServerRXTimes[2], Micros(rx(2)));
+  EXPECT_EQ(Probe->ServerRXTimes[3], Micros(rx(3)));
+}
+
+TEST_F(Exchange, ErrorInTheKthCallEndsTheRunKeepingEarlierSlots) {
+  FillStoreWithSentinels();
+  std::vector<std::uint8_t> tooLong(49);
+  for (std::size_t i = 0; i < tooLong.size(); ++i) tooLong[i] = static_cast<std::uint8_t>(i);
+  for (int call = 1; call < 5; ++call) TestServer.QueueNtp(NtpReply());
+  TestServer.QueueNtp(RawReply(tooLong));  // call 5
+  try {
+    Probe->Run("127.0.0.1", "127.0.0.2");
+    FAIL() << "the run completed";
+  } catch (const ESocketError& error) {
+    EXPECT_EQ(error.ErrorCode(), 10040);
+    EXPECT_STREQ(error.what(), "Socket Error # 10040\r\nMessage too long.");
+  }
+  for (int s = 1; s <= 3; ++s) EXPECT_TRUE(SlotWritten(s)) << s;
+  for (int s = 4; s < SampleCount; ++s) ASSERT_FALSE(SlotWritten(s)) << s;
+  EXPECT_FALSE(SlotWritten(0));
+  EXPECT_EQ(Probe->SampleIndex, 4);
+  EXPECT_TRUE(Probe->Primed);
+  EXPECT_TRUE(std::equal(Probe->TestReceiveBuffer.begin(), Probe->TestReceiveBuffer.end(),
+                         tooLong.begin()));
+  EXPECT_EQ(NtpRequests(Reference).size(), 5u);
+  EXPECT_EQ(NtpRequests(TestServer).size(), 5u);
+}
+
+TEST_F(Exchange, UnresolvableTestHostEndsTheRunInItsFirstCall) {
+  FillStoreWithSentinels();
+  Diagnostics.Append("lines of an earlier run");
+  try {
+    Probe->Run("127.0.0.1", "ntp.nowhere.example");
+    FAIL() << "the run completed";
+  } catch (const ESocketError& error) {
+    EXPECT_STREQ(error.what(), "Socket Error # 11001\r\nHost not found.");
+  }
+  for (int s = 0; s < SampleCount; ++s) ASSERT_FALSE(SlotWritten(s));
+  EXPECT_TRUE(Diagnostics.Lines.empty());
+  // What was done stays done: the reference client is connected and its label set.
+  EXPECT_TRUE(Probe->IdUDPClientRef.Connected());
+  EXPECT_FALSE(Probe->IdUDPClientGetNTP.Connected());
+  EXPECT_EQ(RefLabel.History, std::vector<std::string>{"reference 1"});
+  EXPECT_TRUE(TestLabel.History.empty());
+  EXPECT_EQ(NtpRequests(Reference).size(), 0u);
+}
+
+TEST_F(Exchange, TestMachineWithoutNtpServiceResetsEveryRun) {
+  Probe->IdUDPClientGetNTP.SetPort(ClosedUdpPort("127.0.0.2"));
+  TestLabel.Text = "shown before";
+  for (int run = 1; run <= 2; ++run) {
+    try {
+      Probe->Run("127.0.0.1", "127.0.0.2");
+      FAIL() << "run " << run << " completed";
+    } catch (const ESocketError& error) {
+      EXPECT_STREQ(error.what(), "Socket Error # 10054\r\nConnection reset by peer.");
+    }
+    // The first run fails in the version query: the label keeps its text, the client
+    // counts as connected. The second fails in the exchange's own receive.
+    EXPECT_EQ(TestLabel.Text, "shown before");
+    EXPECT_TRUE(TestLabel.History.empty());
+    EXPECT_TRUE(Probe->IdUDPClientGetNTP.Connected());
+    EXPECT_EQ(NtpRequests(Reference).size(), static_cast<std::size_t>(run - 1));
+  }
+  EXPECT_EQ(ControlRequests(Reference), 1u);
+}
