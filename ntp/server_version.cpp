@@ -29,7 +29,7 @@ std::string ScanServerVersion(std::span<const std::uint8_t> reply) {
   std::size_t characters = 0;
   for (auto byte = marker + VersionMarker.size(); byte != data.end(); ++byte) {
     if (*byte == '"') break;
-    AppendWindows1252AsUtf8(*byte, version);
+    AppendAnsiCodePageAsUtf8(*byte, version);
     if (++characters >= MaxVersionLength) break;
   }
   return version;

@@ -19,7 +19,7 @@ inline constexpr std::array<std::uint8_t, 12> VersionRequest{0x16, 0x02, 0x01, 0
 
 // The version text of a control reply as UTF-8: the text after version=" in the reply's data
 // (bytes 12 to 12 + count, never past the reply), up to the next double quote, at most 81
-// characters, bytes of 0x80 and above read as Windows-1252. Empty when there is none.
+// characters, each byte decoded in the system's ANSI code page. Empty when there is none.
 std::string ScanServerVersion(std::span<const std::uint8_t> reply);
 
 // Sends the query on a connected client and scans the first reply; empty when none came

@@ -1,9 +1,20 @@
 #pragma once
 // The system's UTC wall clock, read two ways: as a full-resolution reading for the
 // timestamp test, and as 100-ns units since 1601-01-01 for the clock sequence test.
-// Both are inline so that tight loops pay for nothing but the clock itself.
+// Both are inline so that tight loops pay for nothing but the clock itself. On Windows they
+// are GetSystemTime and GetSystemTimeAsFileTime; elsewhere clock_gettime(CLOCK_REALTIME).
 #include <cstdint>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <ctime>
+#endif
 
 // Seconds and nanoseconds since 1970-01-01 00:00 UTC, at the clock's own resolution.
 struct TClockReading {
@@ -13,14 +24,41 @@ struct TClockReading {
   std::int64_t TotalNanoseconds() const { return Seconds * 1'000'000'000 + Nanoseconds; }
 };
 
+// 100-ns units between 1601-01-01 and 1970-01-01.
+inline constexpr std::int64_t FileTimeUnixEpoch = 116'444'736'000'000'000;
+
+#ifdef _WIN32
+
+inline std::int64_t FileTimeValue(const FILETIME& fileTime) noexcept {
+  return static_cast<std::int64_t>((std::uint64_t{fileTime.dwHighDateTime} << 32) |
+                                   fileTime.dwLowDateTime);
+}
+
+// GetSystemTime: calendar fields with whole milliseconds.
+inline TClockReading ReadUtcClock() noexcept {
+  SYSTEMTIME systemTime;
+  GetSystemTime(&systemTime);
+  FILETIME fileTime;
+  SystemTimeToFileTime(&systemTime, &fileTime);
+  const std::int64_t sinceUnixEpoch = FileTimeValue(fileTime) - FileTimeUnixEpoch;
+  return {sinceUnixEpoch / 10'000'000,
+          static_cast<std::int32_t>(sinceUnixEpoch % 10'000'000) * 100};
+}
+
+// The wall clock as 100-ns units since 1601-01-01 00:00 UTC.
+inline std::int64_t FileTimeNow() noexcept {
+  FILETIME fileTime;
+  GetSystemTimeAsFileTime(&fileTime);
+  return FileTimeValue(fileTime);
+}
+
+#else
+
 inline TClockReading ReadUtcClock() noexcept {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   return {static_cast<std::int64_t>(ts.tv_sec), static_cast<std::int32_t>(ts.tv_nsec)};
 }
-
-// 100-ns units between 1601-01-01 and 1970-01-01.
-inline constexpr std::int64_t FileTimeUnixEpoch = 116'444'736'000'000'000;
 
 // The wall clock as 100-ns units since 1601-01-01 00:00 UTC.
 inline std::int64_t FileTimeNow() noexcept {
@@ -31,6 +69,8 @@ inline std::int64_t FileTimeNow() noexcept {
   const std::uint32_t units = static_cast<std::uint32_t>(ts.tv_nsec) / 100;
   return FileTimeUnixEpoch + static_cast<std::int64_t>(ts.tv_sec) * 10'000'000 + units;
 }
+
+#endif
 
 // The production clock of the clock sequence test.
 struct TSystemFileTimeClock {

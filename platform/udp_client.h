@@ -9,6 +9,15 @@
 #include <stdexcept>
 #include <string>
 
+// A socket as the system's socket calls know it (SOCKET on Windows, a descriptor elsewhere).
+#ifdef _WIN32
+using TSocketHandle = std::uintptr_t;
+inline constexpr TSocketHandle NoSocket = ~TSocketHandle{0};
+#else
+using TSocketHandle = int;
+inline constexpr TSocketHandle NoSocket = -1;
+#endif
+
 inline constexpr int SocketErrorHostNotFound = 11001;
 inline constexpr int SocketErrorConnectionReset = 10054;
 inline constexpr int SocketErrorMessageTooLong = 10040;
@@ -65,10 +74,12 @@ class TUdpClient {
  private:
   void OpenSocket();
   void CloseSocket();
+  // Fixes the open socket's peer to address (host byte order) and Port.
+  void ConnectSocket(std::uint32_t address);
 
   TIPv4Resolver Resolver;
   std::string HostText = DefaultHost;
   int PortNumber = DefaultPort;
-  int Socket = -1;
+  TSocketHandle Socket = NoSocket;
   bool IsConnected = false;
 };

@@ -1,0 +1,7 @@
+#include "file_version.h"
+
+#include "ntpprobe_version.h"
+
+std::string ExecutableFileVersion() {
+  return NtpprobeVersion;
+}

@@ -1,0 +1,110 @@
+// The UDP client's socket calls on BSD sockets.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "socket_errors.h"
+#include "udp_client.h"
+
+namespace {
+
+// Port unreachable reaches a connected UDP socket as ECONNREFUSED; users of the client see
+// it as "connection reset", as on Windows.
+[[noreturn]] void ThrowErrno(int error) {
+  ThrowSocketError(error == ECONNREFUSED ? SocketErrorConnectionReset : error);
+}
+
+}  // namespace
+
+std::string SystemSocketErrorText(int errorCode) {
+  return std::strerror(errorCode);
+}
+
+TIPv4Resolver SystemResolver() {
+  return [](const std::string& host) -> std::optional<std::uint32_t> {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* result = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) {
+      return std::nullopt;
+    }
+    const auto* address = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
+    const std::uint32_t value = ntohl(address->sin_addr.s_addr);
+    freeaddrinfo(result);
+    return value;
+  };
+}
+
+void TUdpClient::OpenSocket() {
+  Socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (Socket < 0) {
+    Socket = NoSocket;
+    ThrowErrno(errno);
+  }
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (::bind(Socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    const int error = errno;
+    CloseSocket();
+    ThrowErrno(error);
+  }
+}
+
+void TUdpClient::CloseSocket() {
+  if (Socket != NoSocket) ::close(Socket);
+  Socket = NoSocket;
+  IsConnected = false;
+}
+
+void TUdpClient::ConnectSocket(std::uint32_t address) {
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(static_cast<std::uint16_t>(PortNumber));
+  peer.sin_addr.s_addr = htonl(address);
+  if (::connect(Socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+    ThrowErrno(errno);
+  }
+}
+
+void TUdpClient::SendBuffer(std::span<const std::uint8_t> data) {
+  ssize_t sent;
+  do {
+    sent = ::send(Socket, data.data(), data.size(), MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  if (sent < 0) ThrowErrno(errno);
+}
+
+int TUdpClient::ReceiveBuffer(std::span<std::uint8_t> buffer, int timeoutMs) {
+  pollfd waitFor{Socket, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&waitFor, 1, timeoutMs);
+  } while (ready < 0 && errno == EINTR);  // a signal restarts the full wait: bounded by callers
+  if (ready < 0) ThrowErrno(errno);
+  if (ready == 0) return 0;
+
+  // MSG_TRUNC makes recv report the datagram's real length, so an oversized one is seen.
+  ssize_t length;
+  do {
+    length = ::recv(Socket, buffer.data(), buffer.size(), MSG_TRUNC);
+  } while (length < 0 && errno == EINTR);
+  if (length < 0) ThrowErrno(errno);
+  if (static_cast<std::size_t>(length) > buffer.size()) ThrowSocketError(SocketErrorMessageTooLong);
+  return static_cast<int>(length);
+}
+
+int TUdpClient::LocalPort() const {
+  if (Socket == NoSocket) return 0;
+  sockaddr_in local{};
+  socklen_t size = sizeof local;
+  if (::getsockname(Socket, reinterpret_cast<sockaddr*>(&local), &size) != 0) return 0;
+  return ntohs(local.sin_port);
+}

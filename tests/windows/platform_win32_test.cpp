@@ -1,0 +1,145 @@
+// The Windows halves of platform/ and ntp/: Winsock behind TUdpClient, GetSystemTime and
+// GetSystemTimeAsFileTime behind the clocks, the system's ANSI code page.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "ansi_text.h"
+#include "clocks.h"
+#include "ntp_definitions.h"
+#include "socket_errors.h"
+#include "udp_client.h"
+
+namespace {
+
+constexpr std::uint32_t Loopback = 0x7F000001;
+
+// Two clients on loopback, each connected to the other.
+struct TClientPair {
+  TUdpClient First;
+  TUdpClient Second;
+
+  TClientPair() {
+    First.SetPort(Second.LocalPort());
+    Second.SetPort(First.LocalPort());
+    First.Connect();
+    Second.Connect();
+  }
+};
+
+}  // namespace
+
+TEST(WinsockUdpClient, ExchangesDatagramsOnLoopback) {
+  TClientPair pair;
+  const std::array<std::uint8_t, 12> request{0x16, 0x02, 0x01, 0x00};
+  pair.First.SendBuffer(request);
+  std::array<std::uint8_t, 48> received{};
+  ASSERT_EQ(pair.Second.ReceiveBuffer(received, 1000), 12);
+  EXPECT_TRUE(std::equal(request.begin(), request.end(), received.begin()));
+}
+
+TEST(WinsockUdpClient, TimeOutReturnsZeroAndLeavesTheBufferAlone) {
+  TClientPair pair;
+  std::array<std::uint8_t, 48> buffer;
+  buffer.fill(0xA5);
+  EXPECT_EQ(pair.First.ReceiveBuffer(buffer, 48), 0);
+  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](auto b) { return b == 0xA5; }));
+}
+
+TEST(WinsockUdpClient, OversizedDatagramIsWinsocksMessageTooLongWithItsFirstBytesKept) {
+  TClientPair pair;
+  std::vector<std::uint8_t> datagram(100);
+  std::iota(datagram.begin(), datagram.end(), std::uint8_t{1});
+  pair.Second.SendBuffer(datagram);
+  std::array<std::uint8_t, 48> buffer{};
+  try {
+    pair.First.ReceiveBuffer(buffer, 1000);
+    FAIL() << "no error for a 100-byte datagram in a 48-byte buffer";
+  } catch (const ESocketError& error) {
+    EXPECT_EQ(error.ErrorCode(), 10040);
+    EXPECT_STREQ(error.what(), "Socket Error # 10040\r\nMessage too long.");
+  }
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), datagram.begin()));
+}
+
+TEST(WinsockUdpClient, ClosedPortIsConnectionResetOnWindowsButATimeOutUnderWine) {
+  // Real Windows reports the ICMP port unreachable to the connected socket as WSAECONNRESET
+  // (10054). Wine does not: the receive just times out. Both are accepted here.
+  std::uint16_t closedPort;
+  {
+    TUdpClient placeholder;
+    closedPort = static_cast<std::uint16_t>(placeholder.LocalPort());
+  }
+  TUdpClient client;
+  client.SetPort(closedPort);
+  client.Connect();
+  client.SendBuffer(std::array<std::uint8_t, 48>{0x0B});
+  std::array<std::uint8_t, 48> buffer{};
+  try {
+    EXPECT_EQ(client.ReceiveBuffer(buffer, 200), 0);
+  } catch (const ESocketError& error) {
+    EXPECT_EQ(error.ErrorCode(), 10054);
+    EXPECT_STREQ(error.what(), "Socket Error # 10054\r\nConnection reset by peer.");
+  }
+}
+
+TEST(WinsockUdpClient, SystemResolverStartsWinsockItself) {
+  // The first Winsock call of this process may be the resolver's.
+  EXPECT_EQ(SystemResolver()("localhost"), std::optional<std::uint32_t>(Loopback));
+}
+
+TEST(WinsockErrorText, OtherErrorsCarryTheSystemsTextWithoutItsLineBreak) {
+  // FormatMessage ends its texts with CR LF. Wine has texts for few Winsock numbers, so the
+  // trimming is shown on a system error that it has a text for (ERROR_ACCESS_DENIED).
+  const std::string text = SystemSocketErrorText(5);
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.back(), ' ');
+}
+
+TEST(WinsockErrorText, AnErrorWithoutATextGivesAnEmptySecondLine) {
+  // Not a system error number; FormatMessage has no text for it.
+  const int unknown = 0x7FFF'FFF0;
+  EXPECT_STREQ(ESocketError(unknown, SocketErrorText(unknown)).what(),
+               "Socket Error # 2147483632\r\n");
+}
+
+TEST(WindowsClocks, UtcClockHasWholeMillisecondsAndAgreesWithTheFileTimeClock) {
+  const std::int64_t before = FileTimeNow();
+  const TClockReading reading = ReadUtcClock();
+  const std::int64_t after = FileTimeNow();
+
+  EXPECT_EQ(reading.Nanoseconds % 1'000'000, 0);
+  const std::int64_t asFileTime = FileTimeUnixEpoch + reading.TotalNanoseconds() / 100;
+  // GetSystemTime cuts to the millisecond: at most 1 ms (10,000 units) before "before".
+  EXPECT_GE(asFileTime, before - 10'000);
+  EXPECT_LE(asFileTime, after);
+}
+
+TEST(WindowsClocks, UtcNowIsTheFileTimeClockAsADateTime) {
+  const double fromFileTime = FileTimeNow() / 864'000'000'000.0 - 109'205.0;
+  EXPECT_NEAR(UTCNow(), fromFileTime, 1.0 / 86'400.0);  // within a second
+}
+
+TEST(AnsiCodePage, BytesBelow0x80AreAscii) {
+  for (int byte = 1; byte < 0x80; ++byte) {
+    std::string text;
+    AppendAnsiCodePageAsUtf8(static_cast<std::uint8_t>(byte), text);
+    EXPECT_EQ(text, std::string(1, static_cast<char>(byte))) << byte;
+  }
+}
+
+TEST(AnsiCodePage, CodePage1252DecodesAsOurWindows1252Table) {
+  // The test run sets a locale in which Wine's ANSI code page is 1252.
+  if (GetACP() != 1252) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    std::string system;
+    std::string table;
+    AppendAnsiCodePageAsUtf8(static_cast<std::uint8_t>(byte), system);
+    AppendWindows1252AsUtf8(static_cast<std::uint8_t>(byte), table);
+    EXPECT_EQ(system, table) << "byte " << byte;
+  }
+}
