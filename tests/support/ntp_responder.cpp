@@ -1,11 +1,16 @@
 #include "ntp_responder.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,9 +22,69 @@ namespace {
 constexpr std::int64_t NtpUnixEpochSeconds = 2'208'988'800;
 constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
 
+#ifdef _WIN32
+// Winsock in place of the BSD calls the responder uses.
+using socklen_t = int;
+constexpr auto poll = WSAPoll;
+
+std::runtime_error SystemError(const std::string& what) {
+  return std::runtime_error("TNtpResponder: " + what + ": Winsock error " +
+                            std::to_string(WSAGetLastError()));
+}
+
+void CloseSocket(TSocketHandle socket) {
+  ::closesocket(socket);
+}
+
+// The wake-up channel: one loopback UDP socket that sends to itself.
+bool OpenWakeChannel(TSocketHandle (&ends)[2]) {
+  const SOCKET wake = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (wake == INVALID_SOCKET) return false;
+  sockaddr_in self{};
+  self.sin_family = AF_INET;
+  self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int size = sizeof self;
+  if (::bind(wake, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0 ||
+      ::getsockname(wake, reinterpret_cast<sockaddr*>(&self), &size) != 0 ||
+      ::connect(wake, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0) {
+    ::closesocket(wake);
+    return false;
+  }
+  ends[0] = ends[1] = wake;
+  return true;
+}
+
+void Wake(TSocketHandle (&ends)[2]) {
+  const char stop = 'x';
+  ::send(ends[1], &stop, 1, 0);
+}
+
+void CloseWakeChannel(TSocketHandle (&ends)[2]) {
+  ::closesocket(ends[0]);
+}
+#else
 std::runtime_error SystemError(const std::string& what) {
   return std::runtime_error("TNtpResponder: " + what + ": " + std::strerror(errno));
 }
+
+void CloseSocket(TSocketHandle socket) {
+  ::close(socket);
+}
+
+bool OpenWakeChannel(TSocketHandle (&ends)[2]) {
+  return ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0;
+}
+
+void Wake(TSocketHandle (&ends)[2]) {
+  const char stop = 'x';
+  [[maybe_unused]] const auto written = ::write(ends[1], &stop, 1);
+}
+
+void CloseWakeChannel(TSocketHandle (&ends)[2]) {
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+#endif
 
 void Store(const TNTPTimestamp& stamp, std::uint8_t* bytes) {
   std::copy(stamp.Seconds.begin(), stamp.Seconds.end(), bytes);
@@ -125,7 +190,8 @@ TResponderRule ReplyFrom(const std::string& address, TResponderRule rule) {
 
 std::vector<std::uint8_t> BuildControlReply(const std::string& data,
                                             const TReceivedRequest& request) {
-  std::vector<std::uint8_t> reply(12, 0);
+  // Header, then the data padded with zeros to a multiple of 4 bytes.
+  std::vector<std::uint8_t> reply(12 + (data.size() + 3) / 4 * 4, 0);
   reply[0] = 0x16;  // version 2, mode 6
   reply[1] = 0x82;  // response, read variables
   if (request.Bytes.size() >= 4) {
@@ -134,7 +200,6 @@ std::vector<std::uint8_t> BuildControlReply(const std::string& data,
   }
   reply[10] = static_cast<std::uint8_t>(data.size() >> 8);
   reply[11] = static_cast<std::uint8_t>(data.size());
-  reply.resize(12 + (data.size() + 3) / 4 * 4, 0);
   std::copy(data.begin(), data.end(), reply.begin() + 12);
   return reply;
 }
@@ -170,31 +235,40 @@ TNtpResponder::TNtpResponder(const std::string& address, std::uint16_t port)
   if (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1) {
     throw std::invalid_argument("TNtpResponder: not an IPv4 address: " + address);
   }
+#ifdef _WIN32
+  WSADATA winsock;
+  if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0) throw SystemError("WSAStartup");
+  Socket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  u_long nonBlocking = 1;
+  if (Socket != NoSocket) ::ioctlsocket(Socket, FIONBIO, &nonBlocking);
+#else
   Socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (Socket < 0) throw SystemError("socket");
+#endif
+  if (Socket == NoSocket) throw SystemError("socket");
   if (::bind(Socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
     const auto error = SystemError("bind " + address + ":" + std::to_string(port));
-    ::close(Socket);
+    CloseSocket(Socket);
     throw error;
   }
   socklen_t size = sizeof local;
   ::getsockname(Socket, reinterpret_cast<sockaddr*>(&local), &size);
   BoundPort = ntohs(local.sin_port);
-  if (::pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    const auto error = SystemError("pipe");
-    ::close(Socket);
+  if (!OpenWakeChannel(WakePipe)) {
+    const auto error = SystemError("wake-up channel");
+    CloseSocket(Socket);
     throw error;
   }
   Thread = std::thread([this] { Serve(); });
 }
 
 TNtpResponder::~TNtpResponder() {
-  const char stop = 'x';
-  [[maybe_unused]] const auto written = ::write(WakePipe[1], &stop, 1);
+  Wake(WakePipe);
   Thread.join();
-  ::close(WakePipe[0]);
-  ::close(WakePipe[1]);
-  ::close(Socket);
+  CloseWakeChannel(WakePipe);
+  CloseSocket(Socket);
+#ifdef _WIN32
+  WSACleanup();
+#endif
 }
 
 void TNtpResponder::SetNtpRule(TResponderRule rule) {
@@ -250,14 +324,15 @@ void TNtpResponder::Serve() {
       timeoutMs = static_cast<int>(std::max<std::int64_t>(0, wait.count()));
     }
     pollfd waitFor[2] = {{Socket, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
-    const int ready = ::poll(waitFor, 2, timeoutMs);
+    const int ready = poll(waitFor, 2, timeoutMs);
     if (ready < 0 && errno != EINTR) return;
     if (waitFor[1].revents != 0) return;
     if (ready > 0 && (waitFor[0].revents & POLLIN) != 0) {
       for (;;) {
         sockaddr_in source{};
         socklen_t size = sizeof source;
-        const ssize_t length = ::recvfrom(Socket, buffer.data(), buffer.size(), 0,
+        const ssize_t length = ::recvfrom(Socket, reinterpret_cast<char*>(buffer.data()),
+                                          static_cast<int>(buffer.size()), 0,
                                           reinterpret_cast<sockaddr*>(&source), &size);
         if (length < 0) break;
         TReceivedRequest request{
@@ -309,8 +384,9 @@ void TNtpResponder::SendDue() {
     peer.sin_port = htons(send->Port);
     peer.sin_addr.s_addr = htonl(send->Address);
     for (const auto& datagram : send->Datagrams) {
-      ::sendto(Socket, datagram.data(), datagram.size(), 0,
-               reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+      ::sendto(Socket, reinterpret_cast<const char*>(datagram.data()),
+               static_cast<int>(datagram.size()), 0, reinterpret_cast<const sockaddr*>(&peer),
+               sizeof peer);
     }
   }
   Pending.erase(Pending.begin(), send);

@@ -26,6 +26,7 @@
 
 #include "clocks.h"
 #include "ntp_definitions.h"
+#include "udp_client.h"
 
 // One datagram as the responder received it.
 struct TReceivedRequest {
@@ -121,8 +122,9 @@ class TNtpResponder {
 
   std::string AddressText;
   std::uint16_t BoundPort = 0;
-  int Socket = -1;
-  int WakePipe[2] = {-1, -1};
+  TSocketHandle Socket = NoSocket;
+  // Read and write ends of the channel that wakes the serving thread to stop.
+  TSocketHandle WakePipe[2] = {NoSocket, NoSocket};
 
   mutable std::mutex Lock;
   mutable std::condition_variable RequestArrived;
