@@ -32,6 +32,10 @@ std::runtime_error SystemError(const std::string& what) {
                             std::to_string(WSAGetLastError()));
 }
 
+TSocketHandle OpenUdpSocket() {
+  return ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+}
+
 void CloseSocket(TSocketHandle socket) {
   ::closesocket(socket);
 }
@@ -65,6 +69,10 @@ void CloseWakeChannel(TSocketHandle (&ends)[2]) {
 #else
 std::runtime_error SystemError(const std::string& what) {
   return std::runtime_error("TNtpResponder: " + what + ": " + std::strerror(errno));
+}
+
+TSocketHandle OpenUdpSocket() {
+  return ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
 }
 
 void CloseSocket(TSocketHandle socket) {
@@ -164,11 +172,11 @@ TResponderRule NtpReply(TNtpReplyPlan plan) {
 TResponderRule ReplyFrom(const std::string& address, TResponderRule rule) {
   // The socket lives as long as the rule (and its copies) do.
   auto socket =
-      std::shared_ptr<int>(new int(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), [](int* fd) {
-        if (*fd >= 0) ::close(*fd);
-        delete fd;
+      std::shared_ptr<TSocketHandle>(new TSocketHandle(OpenUdpSocket()), [](TSocketHandle* handle) {
+        if (*handle != NoSocket) CloseSocket(*handle);
+        delete handle;
       });
-  if (*socket < 0) throw SystemError("socket");
+  if (*socket == NoSocket) throw SystemError("socket");
   sockaddr_in local{};
   local.sin_family = AF_INET;
   if (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1 ||
@@ -181,8 +189,9 @@ TResponderRule ReplyFrom(const std::string& address, TResponderRule rule) {
     peer.sin_port = htons(request.SourcePort);
     peer.sin_addr.s_addr = htonl(request.SourceAddress);
     for (const auto& datagram : rule(request).Datagrams) {
-      ::sendto(*socket, datagram.data(), datagram.size(), 0,
-               reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+      ::sendto(*socket, reinterpret_cast<const char*>(datagram.data()),
+               static_cast<int>(datagram.size()), 0, reinterpret_cast<const sockaddr*>(&peer),
+               sizeof peer);
     }
     return TResponderAction{};
   };
@@ -238,7 +247,7 @@ TNtpResponder::TNtpResponder(const std::string& address, std::uint16_t port)
 #ifdef _WIN32
   WSADATA winsock;
   if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0) throw SystemError("WSAStartup");
-  Socket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  Socket = OpenUdpSocket();
   u_long nonBlocking = 1;
   if (Socket != NoSocket) ::ioctlsocket(Socket, FIONBIO, &nonBlocking);
 #else
