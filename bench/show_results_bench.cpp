@@ -1,0 +1,59 @@
+// ShowResults on a full sample store into the real chart series, plus one render of the
+// four charts, offscreen. Refills alternate between two stores (different scales), so that
+// every refill changes every series. Prints the warm refills' times in milliseconds on one
+// line; the first, cold one goes to stderr. Usage: bench_show_results [REFILLS]
+#include <QApplication>
+#include <QImage>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench_support.h"
+#include "result_charts.h"
+#include "timestamp_test.h"
+
+namespace {
+
+// A store as a loopback run leaves it, with round trips and turnarounds stretched by scale.
+void FillStore(TTimestampTest& test, double scale) {
+  for (int i = 1; i < SampleCount; ++i) {
+    const double send = 3.47e15 + i * 60.0;
+    test.SendTimes[i] = send;
+    test.ReceiveTimes[i] = send + scale * (30.0 + 20.0 * std::sin(i * 0.7));
+    test.RefMidTimes[i] = send + 15.0;
+    test.ServerRXTimes[i] = send + 40.0 + 3.0 * std::cos(i * 1.3);
+    test.ServerTXTimes[i] = test.ServerRXTimes[i] + scale * (2.0 + std::sin(i * 0.1));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const int refills = argc > 1 ? std::atoi(argv[1]) : 20;
+  // The size of one chart in the window at its design size.
+  const QSize chartSize(376, 230);
+
+  TNullDiagnostics diagnostics;
+  TNullVersionLabel refLabel;
+  TNullVersionLabel testLabel;
+  TTimestampTest test(diagnostics, refLabel, testLabel);
+  TResultCharts charts;
+  for (QChartView* view : {charts.Chart1(), charts.Chart2(), charts.Chart3(), charts.Chart4()}) {
+    view->resize(chartSize);
+  }
+
+  for (int refill = 0; refill <= refills; ++refill) {
+    FillStore(test, refill % 2 ? 1.0 : 40.0);
+    const std::int64_t begin = MonotonicNanoseconds();
+    test.ShowResults(charts.Series());
+    const QImage image = charts.Render(chartSize);
+    const std::int64_t end = MonotonicNanoseconds();
+    if (image.isNull()) return 1;
+    std::fprintf(refill == 0 ? stderr : stdout, "%s%.3f", refill > 1 ? " " : "",
+                 static_cast<double>(end - begin) / 1e6);
+    if (refill == 0) std::fprintf(stderr, " ms cold\n");
+  }
+  std::printf("\n");
+  return 0;
+}
