@@ -1,11 +1,9 @@
 // The least Qt program with a chart on screen: one QChartView holding an empty line series,
-// shown. The baseline for the window's start.
+// shown. The baseline for the window's start (bench_start measures it).
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
-
-#include "first_paint_probe.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -14,7 +12,6 @@ int main(int argc, char** argv) {
   chart->createDefaultAxes();
   QChartView view(chart);
   view.resize(800, 600);
-  TFirstPaintProbe probe;
   view.show();
   return app.exec();
 }

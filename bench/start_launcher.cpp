@@ -1,7 +1,7 @@
-// Measures a program's start: runs it with NTPPROBE_EXIT_AFTER_FIRST_PAINT=1, under which it
-// prints "first paint <CLOCK_MONOTONIC ns>" once its window has painted and then exits.
-// Prints the time from exec to that paint in milliseconds and the child's peak RSS in MB.
-// Usage: bench_start PROGRAM [ARGS...]
+// Measures a Qt program's start: runs it with the first-paint probe plugin (plugins/generic
+// beside this program), which prints "first paint <CLOCK_MONOTONIC ns>" once the program has
+// painted and then quits it. Prints the time from exec to that paint in milliseconds and the
+// child's peak RSS in MB. Usage: bench_start PROGRAM [ARGS...]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +20,13 @@ int main(int argc, char** argv) {
   }
   int out[2];
   if (::pipe(out) != 0) return 1;
-  ::setenv("NTPPROBE_EXIT_AFTER_FIRST_PAINT", "1", 1);
+  char self[4096];
+  const ssize_t selfLength = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (selfLength <= 0) return 1;
+  std::string plugins(self, static_cast<std::size_t>(selfLength));
+  plugins = plugins.substr(0, plugins.rfind('/')) + "/plugins";
+  ::setenv("QT_PLUGIN_PATH", plugins.c_str(), 1);
+  ::setenv("QT_QPA_GENERIC_PLUGINS", "benchfirstpaint", 1);
 
   const std::int64_t begin = MonotonicNanoseconds();
   const pid_t child = ::fork();
