@@ -123,6 +123,8 @@ TResultCharts::TResultCharts(QWidget* parent) {
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
+    // A view may be made as small as its owner likes, down to nothing.
+    chart->setMinimumSize(0, 0);
 
     auto* xAxis = new QValueAxis;
     xAxis->setLabelFormat("%g");

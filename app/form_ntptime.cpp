@@ -1,0 +1,308 @@
+#include "form_ntptime.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStyle>
+#include <exception>
+
+#include "clock_sequence.h"
+#include "clocks.h"
+#include "ntpprobe_version.h"
+#include "qsettings_accessor.h"
+
+QString& ApplicationTitle() {
+  static QString title;
+  return title;
+}
+
+const char* const HelpText =
+    "This program has two functions, to compare\r"
+    "the RX and TX times in NTP packets returned\r"
+    "from an NTP server, and to check whether \r"
+    "sucessive calls to GetSystemTimeAsFileTime\r"
+    "ever return backwards-going values.\r"
+    "\r"
+    "The Reference Server (top entry) is used to\r"
+    "plot the TX and RX times in the returned NTP\r"
+    "packets against a local reference, so that\r"
+    "one can judge whether the jitter is either\r"
+    "in the TX or RX stimestamps.\r"
+    "2500 calls are made to the remote NTP server.\r"
+    "Press the Go button to run this test.\r"
+    "\r"
+    "The clock sequence test runs 100000000 calls\r"
+    "and reports any negative time jumps.  Press\r"
+    "the Clock Sequence button to run.";
+
+QString WithFullStop(const QString& message) {
+  if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
+  return message;
+}
+
+QString DisplayLines(const QString& text) {
+  QString lines = text;
+  lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  lines.replace(u'\r', u'\n');
+  return lines;
+}
+
+TextLocale SystemTextLocale() {
+  const QLocale locale = QLocale::system();
+  TextLocale text;
+  for (int month = 1; month <= 12; ++month) {
+    text.ShortMonthNames[static_cast<std::size_t>(month - 1)] =
+        locale.monthName(month, QLocale::ShortFormat).toStdString();
+  }
+  // The first character that follows the hours in the locale's time format.
+  const QString format = locale.timeFormat(QLocale::LongFormat);
+  const QRegularExpressionMatch separator =
+      QRegularExpression(QStringLiteral("[hH]+([^hHmsaApPt ]+)")).match(format);
+  if (separator.hasMatch()) text.TimeSeparator = separator.captured(1).left(1).toStdString();
+  text.DecimalSeparator = locale.decimalPoint().toStdString();
+  return text;
+}
+
+namespace {
+
+// Server text is shown as plain text: a tooltip that could be read as rich text is escaped.
+QString PlainToolTip(const QString& text) {
+  if (!Qt::mightBeRichText(text)) return text;
+  return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
+         QStringLiteral("</p>");
+}
+
+// A label grows to show its whole text in the window's font, never below its design size.
+void FitLabel(QLabel* label, QSize designSize) {
+  label->resize(label->sizeHint().expandedTo(designSize));
+}
+
+constexpr int ClientWidth = 986;
+constexpr int ClientHeight = 541;
+constexpr int ChartGap = 8;
+constexpr int RightMargin = 16;
+constexpr int ProgressStep = 25;
+const QSize VersionLabelSize(65, 13);
+
+}  // namespace
+
+class TFormNTPtime::TMemoDiagnostics : public IDiagnosticsList {
+ public:
+  explicit TMemoDiagnostics(QPlainTextEdit* memo) : Memo(memo) {}
+  void Clear() override { Memo->clear(); }
+  void Append(const std::string& line) override {
+    Memo->appendPlainText(QString::fromStdString(line));
+  }
+  void RepaintNow() override { Memo->viewport()->repaint(); }
+
+ private:
+  QPlainTextEdit* Memo;
+};
+
+class TFormNTPtime::TLabelVersion : public IVersionLabel {
+ public:
+  explicit TLabelVersion(QLabel* label) : Label(label) {}
+  void SetVersion(const std::string& text) override {
+    const QString version = QString::fromStdString(text);
+    Label->setText(version);
+    Label->setToolTip(PlainToolTip(version));
+    FitLabel(Label, VersionLabelSize);
+  }
+  void RepaintNow() override { Label->repaint(); }
+
+ private:
+  QLabel* Label;
+};
+
+TFormNTPtime::TOptions TFormNTPtime::DefaultOptions() {
+  return {NtpprobeVersion, QSettingsAccessorFactory(), SystemResolver()};
+}
+
+TFormNTPtime::TFormNTPtime(const TOptions& options)
+    : FileVersion(options.FileVersion), Locale(SystemTextLocale()) {
+  setObjectName("FormNTPtime");
+  setWindowTitle("NTP time function");
+  resize(ClientWidth, ClientHeight);
+
+  auto label = [this](const char* name, int left, int top, QSize size, const char* text) {
+    auto* widget = new QLabel(text, this);
+    widget->setObjectName(name);
+    widget->setTextFormat(Qt::PlainText);
+    widget->move(left, top);
+    FitLabel(widget, size);
+    return widget;
+  };
+  auto button = [this](const char* name, QRect geometry, const char* text) {
+    auto* widget = new QPushButton(text, this);
+    widget->setObjectName(name);
+    widget->setGeometry(geometry);
+    return widget;
+  };
+  auto edit = [this, &options](const char* name, QRect geometry, const char* namedAs) {
+    auto* widget = new TwyrEdit(options.RegistryAccessors, this);
+    widget->setObjectName(name);
+    widget->setGeometry(geometry);
+    widget->setText("127.0.0.1");
+    widget->NamedAs = namedAs;
+    return widget;
+  };
+
+  // In the order of creation.
+  LabelServer = label("LabelServer", 8, 80, {55, 13}, "Test server");
+  LabelReference = label("LabelReference", 8, 8, {84, 13}, "Reference server");
+  LabelResults = label("LabelResults", 8, 173, {56, 13}, "Quick check");
+  LabelRefVersion = label("LabelRefVersion", 8, 51, VersionLabelSize, "(NTP version)");
+  LabelTestVersion = label("LabelTestVersion", 8, 126, VersionLabelSize, "(NTP version)");
+  ButtonClose = button("ButtonClose", {907, 504, 65, 25}, "Close");
+  MemoDiags = new QPlainTextEdit(this);
+  MemoDiags->setObjectName("MemoDiags");
+  MemoDiags->setGeometry(8, 192, 201, 185);
+  MemoDiags->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  MemoDiags->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  MemoDiags->setTabChangesFocus(true);
+  ButtonGo = button("ButtonGo", {159, 97, 42, 25}, "Go");
+  ResultCharts = std::make_unique<TResultCharts>(this);
+  Chart1 = ResultCharts->Chart1();
+  Chart2 = ResultCharts->Chart2();
+  Chart3 = ResultCharts->Chart3();
+  Chart4 = ResultCharts->Chart4();
+  Chart2->setGeometry(600, 27, 378, 230);
+  Chart1->setGeometry(264, 27, 321, 230);
+  EditServerName = edit("EditServerName", {8, 99, 145, 21}, "ServerName");
+  EditServerName->setPlaceholderText("Enter an IP address or node name");
+  Chart3->setGeometry(264, 263, 321, 230);
+  Chart4->setGeometry(600, 263, 378, 230);
+  EditReference = edit("EditReference", {8, 24, 145, 21}, "ReferenceServer");
+  ButtonClockSeq = button("ButtonClockSeq", {16, 408, 113, 25}, "Clock sequence");
+  ButtonHelp = button("ButtonHelp", {16, 468, 113, 25}, "Help");
+
+  // Shown only during a run, in the free space above LabelResults.
+  ProgressRun = new QProgressBar(this);
+  ProgressRun->setObjectName("ProgressRun");
+  ProgressRun->setGeometry(8, 150, 201, 10);
+  ProgressRun->setRange(0, SampleCount);
+  ProgressRun->setTextVisible(false);
+  ProgressRun->setFocusPolicy(Qt::NoFocus);
+  ProgressRun->setAttribute(Qt::WA_TransparentForMouseEvents);
+  ProgressRun->hide();
+
+  const QWidget* tabOrder[] = {ButtonClose,   MemoDiags,      ButtonGo,  Chart1,
+                               Chart2,        EditServerName, Chart3,    Chart4,
+                               EditReference, ButtonClockSeq, ButtonHelp};
+  for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i) {
+    setTabOrder(const_cast<QWidget*>(tabOrder[i]), const_cast<QWidget*>(tabOrder[i + 1]));
+  }
+
+  Diagnostics = std::make_unique<TMemoDiagnostics>(MemoDiags);
+  RefVersion = std::make_unique<TLabelVersion>(LabelRefVersion);
+  TestVersion = std::make_unique<TLabelVersion>(LabelTestVersion);
+  TimestampTest = std::make_unique<TTimestampTest>(*Diagnostics, *RefVersion, *TestVersion, Locale,
+                                                   options.Resolver);
+  TimestampTest->OnProgress = [this](int callsDone) {
+    if (callsDone % ProgressStep != 0) return;
+    ProgressRun->setValue(callsDone);
+    ProgressRun->repaint();
+  };
+
+  ShowErrorBox = [this](const QString& message) {
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), message, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+  };
+
+  connect(ButtonGo, &QPushButton::clicked, this,
+          [this] { RunHandler([this] { ButtonGoClick(); }); });
+  connect(ButtonClockSeq, &QPushButton::clicked, this,
+          [this] { RunHandler([this] { ButtonClockSeqClick(); }); });
+  connect(ButtonHelp, &QPushButton::clicked, this,
+          [this] { RunHandler([this] { ButtonHelpClick(); }); });
+  connect(ButtonClose, &QPushButton::clicked, this,
+          [this] { RunHandler([this] { ButtonCloseClick(); }); });
+
+  // Loading complete: the host fields take their stored texts before FormCreate.
+  EditServerName->Loaded();
+  EditReference->Loaded();
+  RunHandler([this] { FormCreate(); });
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+  }
+}
+
+TFormNTPtime::~TFormNTPtime() {
+  // Controls go from the last created to the first: EditReference saves before
+  // EditServerName.
+  delete EditReference;
+  delete EditServerName;
+}
+
+void TFormNTPtime::RunHandler(const std::function<void()>& handler) {
+  QString message;
+  try {
+    handler();
+    return;
+  } catch (const std::exception& error) {
+    message = QString::fromUtf8(error.what());
+  } catch (...) {
+    message = QStringLiteral("Unknown error");
+  }
+  ShowErrorBox(DisplayLines(WithFullStop(message)));
+}
+
+void TFormNTPtime::FormCreate() {
+  // The window keeps the application's default font, which follows the system's settings;
+  // the exchange buffers are sized with the timestamp test.
+  ApplicationTitle() = windowTitle();
+  setWindowTitle(ApplicationTitle() + " - V" + QString::fromStdString(FileVersion));
+}
+
+void TFormNTPtime::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  RunHandler([this] { FormResize(); });
+}
+
+void TFormNTPtime::FormResize() {
+  ButtonClose->move(width() - (ClientWidth - 907), height() - (ClientHeight - 504));
+
+  // Widths below zero show as zero; the rule itself goes on with the computed values.
+  const int x1 = MemoDiags->x() + MemoDiags->width() + ChartGap;
+  const int w = (width() - x1 - RightMargin) / 2;  // truncates toward zero
+  const int x2 = x1 + w + ChartGap;
+  Chart1->setGeometry(x1, Chart1->y(), w, Chart1->height());
+  Chart2->setGeometry(x2, Chart2->y(), w, Chart2->height());
+  Chart3->setGeometry(x1, Chart3->y(), w, Chart3->height());
+  Chart4->setGeometry(x2, Chart4->y(), w, Chart4->height());
+}
+
+void TFormNTPtime::ButtonGoClick() {
+  ProgressRun->setValue(0);
+  ProgressRun->show();
+  ProgressRun->repaint();
+  struct THideWhenDone {
+    QProgressBar* Bar;
+    ~THideWhenDone() { Bar->hide(); }
+  } hideWhenDone{ProgressRun};
+
+  TimestampTest->Run(EditReference->text().toStdString(), EditServerName->text().toStdString());
+  TimestampTest->ShowResults(ResultCharts->Series());
+}
+
+void TFormNTPtime::ButtonClockSeqClick() {
+  TSystemFileTimeClock clock;
+  ClockSequenceTest(clock, *Diagnostics, Locale);
+}
+
+void TFormNTPtime::ButtonHelpClick() {
+  QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), DisplayLines(HelpText), QMessageBox::Ok,
+                  this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+void TFormNTPtime::ButtonCloseClick() {
+  close();
+}

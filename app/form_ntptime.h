@@ -1,0 +1,104 @@
+#pragma once
+// The main window: the two host fields, the buttons of the two tests, Help and Close, the
+// diagnostics memo, the version labels and the four result charts, with the layout rule of
+// the charts. The handlers are thin: they call the core (TTimestampTest, ClockSequenceTest)
+// and show any exception that leaves them in one error box.
+#include <QChartView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "registry_accessor.h"
+#include "result_charts.h"
+#include "text_locale.h"
+#include "timestamp_test.h"
+#include "udp_client.h"
+#include "wyr_edit.h"
+
+// The application title: the caption of every message box; set by FormCreate.
+QString& ApplicationTitle();
+
+// The help text, lines separated by a carriage return alone.
+extern const char* const HelpText;
+
+// A message as the error box shows it: a full stop appended when the code of its last
+// character is greater than that of the full stop.
+QString WithFullStop(const QString& message);
+
+// Line breaks of any kind (CR LF, CR, LF) as the line feeds that Qt's text widgets expect.
+QString DisplayLines(const QString& text);
+
+// The locale pieces of our texts, taken from the system's locale.
+TextLocale SystemTextLocale();
+
+class TFormNTPtime : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct TOptions {
+    std::string FileVersion;  // shown in the caption after " - V"
+    TRegistryAccessorFactory RegistryAccessors;
+    TIPv4Resolver Resolver;
+  };
+  static TOptions DefaultOptions();
+
+  explicit TFormNTPtime(const TOptions& options = DefaultOptions());
+  ~TFormNTPtime() override;
+
+  // Components, named as their objectName.
+  QPushButton* ButtonClose;
+  QPlainTextEdit* MemoDiags;
+  QPushButton* ButtonGo;
+  QChartView* Chart1;
+  QChartView* Chart2;
+  QLabel* LabelServer;
+  TwyrEdit* EditServerName;
+  QChartView* Chart3;
+  QChartView* Chart4;
+  TwyrEdit* EditReference;
+  QLabel* LabelReference;
+  QPushButton* ButtonClockSeq;
+  QLabel* LabelResults;
+  QPushButton* ButtonHelp;
+  QLabel* LabelRefVersion;
+  QLabel* LabelTestVersion;
+  QProgressBar* ProgressRun;
+
+  // The timestamp test with its sample store and its two UDP clients.
+  TTimestampTest& Test() { return *TimestampTest; }
+  TResultCharts& Charts() { return *ResultCharts; }
+
+  void ButtonClockSeqClick();
+  void ButtonCloseClick();
+  void ButtonGoClick();
+  void ButtonHelpClick();
+  void FormCreate();
+  void FormResize();
+
+  // Shows the error box for a message (full stop already applied, line feeds as breaks).
+  // Tests replace it to read the message without a modal box.
+  std::function<void(const QString& message)> ShowErrorBox;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  class TMemoDiagnostics;
+  class TLabelVersion;
+
+  // Runs a handler; an exception that leaves it goes to the error box.
+  void RunHandler(const std::function<void()>& handler);
+
+  std::string FileVersion;
+  TextLocale Locale;
+  std::unique_ptr<TMemoDiagnostics> Diagnostics;
+  std::unique_ptr<TLabelVersion> RefVersion;
+  std::unique_ptr<TLabelVersion> TestVersion;
+  std::unique_ptr<TResultCharts> ResultCharts;
+  std::unique_ptr<TTimestampTest> TimestampTest;
+};

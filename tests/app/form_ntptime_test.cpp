@@ -1,0 +1,372 @@
+#include "form_ntptime.h"
+
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTextDocument>
+#include <QTimer>
+
+#include "ntp_responder.h"
+#include "ntpprobe_version.h"
+
+namespace {
+
+// Never the machine's resolver: every name fails to resolve; literals need none.
+TFormNTPtime::TOptions TestOptions(std::string fileVersion = NtpprobeVersion) {
+  TFormNTPtime::TOptions options = TFormNTPtime::DefaultOptions();
+  options.FileVersion = std::move(fileVersion);
+  options.Resolver = [](const std::string&) { return std::optional<std::uint32_t>(); };
+  return options;
+}
+
+QStringList MemoLines(const TFormNTPtime& form) {
+  return form.MemoDiags->toPlainText().split(u'\n');
+}
+
+// Runs action, which opens a modal message box; reads the box and presses its OK button.
+struct TBoxSeen {
+  QString Title;
+  QString Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  int Buttons = 0;
+  Qt::TextFormat Format = Qt::AutoText;
+};
+TBoxSeen ReadModalBox(const std::function<void()>& action) {
+  TBoxSeen seen;
+  QTimer::singleShot(0, [&seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    seen = {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size()),
+            box->textFormat()};
+    box->button(QMessageBox::Ok)->click();
+  });
+  action();
+  return seen;
+}
+
+struct Window : testing::Test {
+  void SetUp() override {
+    QFile::remove(SettingsFile());
+    Form = std::make_unique<TFormNTPtime>(TestOptions());
+    Form->ShowErrorBox = [this](const QString& message) { Errors.push_back(message); };
+    Form->show();
+    QApplication::processEvents();
+  }
+  void ResizeClient(int width) {
+    Form->resize(width, 541);
+    QApplication::processEvents();
+  }
+  static QString SettingsFile() {
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Velmarsh/form_ntptime_test.conf";
+  }
+
+  std::unique_ptr<TFormNTPtime> Form;
+  QStringList Errors;
+};
+
+TEST_F(Window, ControlsSitWhereTheDesignPutsThem) {
+  EXPECT_EQ(Form->size(), QSize(986, 541));
+  struct {
+    QWidget* Widget;
+    const char* Name;
+    QRect Geometry;
+    QString Text;
+  } controls[] = {
+      {Form->ButtonClose, "ButtonClose", {907, 504, 65, 25}, "Close"},
+      {Form->MemoDiags, "MemoDiags", {8, 192, 201, 185}, ""},
+      {Form->ButtonGo, "ButtonGo", {159, 97, 42, 25}, "Go"},
+      {Form->EditServerName, "EditServerName", {8, 99, 145, 21}, "127.0.0.1"},
+      {Form->EditReference, "EditReference", {8, 24, 145, 21}, "127.0.0.1"},
+      {Form->ButtonClockSeq, "ButtonClockSeq", {16, 408, 113, 25}, "Clock sequence"},
+      {Form->ButtonHelp, "ButtonHelp", {16, 468, 113, 25}, "Help"},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Widget->objectName(), c.Name);
+    EXPECT_EQ(c.Widget->geometry(), c.Geometry);
+    EXPECT_EQ(c.Widget->font(), QApplication::font());
+    if (auto* button = qobject_cast<QPushButton*>(c.Widget)) {
+      EXPECT_EQ(button->text(), c.Text);
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(c.Widget)) {
+      EXPECT_EQ(edit->text(), c.Text);
+    }
+  }
+  EXPECT_EQ(Form->EditServerName->placeholderText(), "Enter an IP address or node name");
+  EXPECT_EQ(Form->EditReference->placeholderText(), "");
+  EXPECT_EQ(Form->EditServerName->NamedAs, "ServerName");
+  EXPECT_EQ(Form->EditReference->NamedAs, "ReferenceServer");
+  EXPECT_TRUE(Form->MemoDiags->toPlainText().isEmpty());
+  EXPECT_FALSE(Form->MemoDiags->isReadOnly());
+  EXPECT_EQ(Form->MemoDiags->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(Form->MemoDiags->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+  // Labels keep their place and grow, never shrink, to show their text in the window's font.
+  struct {
+    QLabel* Label;
+    const char* Name;
+    QRect Design;
+    const char* Text;
+  } labels[] = {
+      {Form->LabelServer, "LabelServer", {8, 80, 55, 13}, "Test server"},
+      {Form->LabelReference, "LabelReference", {8, 8, 84, 13}, "Reference server"},
+      {Form->LabelResults, "LabelResults", {8, 173, 56, 13}, "Quick check"},
+      {Form->LabelRefVersion, "LabelRefVersion", {8, 51, 65, 13}, "(NTP version)"},
+      {Form->LabelTestVersion, "LabelTestVersion", {8, 126, 65, 13}, "(NTP version)"},
+  };
+  for (const auto& c : labels) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Label->objectName(), c.Name);
+    EXPECT_EQ(c.Label->text(), c.Text);
+    EXPECT_EQ(c.Label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(c.Label->pos(), c.Design.topLeft());
+    EXPECT_GE(c.Label->width(), c.Design.width());
+    EXPECT_GE(c.Label->height(), c.Design.height());
+    EXPECT_GE(c.Label->width(), c.Label->sizeHint().width());
+    EXPECT_TRUE(c.Label->toolTip().isEmpty());
+  }
+  // The progress bar fits between the test server's version label and the memo's heading.
+  EXPECT_FALSE(Form->ProgressRun->isVisible());
+  EXPECT_GT(Form->ProgressRun->y(), Form->LabelTestVersion->geometry().bottom());
+  EXPECT_LT(Form->ProgressRun->geometry().bottom(), Form->LabelResults->y());
+  EXPECT_EQ(Form->ProgressRun->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(Window, TabOrderFollowsTheDesign) {
+  const std::vector<QWidget*> expected{Form->ButtonClose,    Form->MemoDiags, Form->ButtonGo,
+                                       Form->Chart1,         Form->Chart2,    Form->EditServerName,
+                                       Form->Chart3,         Form->Chart4,    Form->EditReference,
+                                       Form->ButtonClockSeq, Form->ButtonHelp};
+  std::vector<QWidget*> seen;
+  QWidget* widget = Form->ButtonClose;
+  do {
+    if (widget->parentWidget() == Form.get() && (widget->focusPolicy() & Qt::TabFocus) &&
+        widget->isVisible()) {
+      seen.push_back(widget);
+    }
+    widget = widget->nextInFocusChain();
+  } while (widget != Form->ButtonClose);
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(Window, LayoutRuleSplitsTheChartColumnsAtEveryWidth) {
+  struct {
+    int ClientWidth;
+    int LeftColumn;
+    int RightColumn;
+    int ShownWidth;  // the rule's width; below zero shows as zero
+  } cases[] = {
+      {986, 217, 601, 376}, {987, 217, 602, 377},
+      {232, 217, 225, 0},   {228, 217, 223, 0},  // the rule computes -2 and goes on with it
+      {100, 217, 159, 0},                        // -133 / 2 = -66
+      {986, 217, 601, 376},
+  };
+  const QRect memo = Form->MemoDiags->geometry();
+  const QRect go = Form->ButtonGo->geometry();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ClientWidth);
+    ResizeClient(c.ClientWidth);
+    ASSERT_EQ(Form->width(), c.ClientWidth);
+    EXPECT_EQ(Form->Chart1->geometry(), QRect(c.LeftColumn, 27, c.ShownWidth, 230));
+    EXPECT_EQ(Form->Chart3->geometry(), QRect(c.LeftColumn, 263, c.ShownWidth, 230));
+    EXPECT_EQ(Form->Chart2->geometry(), QRect(c.RightColumn, 27, c.ShownWidth, 230));
+    EXPECT_EQ(Form->Chart4->geometry(), QRect(c.RightColumn, 263, c.ShownWidth, 230));
+    EXPECT_EQ(Form->ButtonClose->geometry(), QRect(c.ClientWidth - 14 - 65, 504, 65, 25));
+    EXPECT_EQ(Form->MemoDiags->geometry(), memo);
+    EXPECT_EQ(Form->ButtonGo->geometry(), go);
+  }
+  Form->resize(986, 700);
+  QApplication::processEvents();
+  EXPECT_EQ(Form->ButtonClose->geometry(), QRect(907, 700 - 12 - 25, 65, 25));
+  EXPECT_EQ(Form->Chart4->geometry(), QRect(601, 263, 376, 230));
+}
+
+TEST_F(Window, CaptionCarriesTheVersionAndTheTitleDoesNot) {
+  EXPECT_EQ(Form->windowTitle(), "NTP time function - V1.0.2.3");
+  EXPECT_EQ(ApplicationTitle(), "NTP time function");
+  TFormNTPtime unversioned(TestOptions(""));
+  EXPECT_EQ(unversioned.windowTitle(), "NTP time function - V");
+  EXPECT_EQ(ApplicationTitle(), "NTP time function");
+}
+
+TEST_F(Window, HelpShowsSeventeenLinesAsWritten) {
+  const std::string help = HelpText;
+  EXPECT_EQ(help.size(), 620u);
+  EXPECT_EQ(help.find('\n'), std::string::npos);
+  EXPECT_NE(help.back(), '\r');
+
+  const TBoxSeen box = ReadModalBox([this] { Form->ButtonHelp->click(); });
+  EXPECT_EQ(box.Title, "NTP time function");
+  EXPECT_EQ(box.Buttons, 1);
+  EXPECT_EQ(box.Format, Qt::PlainText);
+  const QStringList lines = box.Text.split(u'\n');
+  ASSERT_EQ(lines.size(), 17);
+  EXPECT_EQ(lines[2], "from an NTP server, and to check whether ");
+  EXPECT_EQ(lines[3], "sucessive calls to GetSystemTimeAsFileTime");
+  EXPECT_EQ(lines[5], "");
+  EXPECT_EQ(lines[10], "in the TX or RX stimestamps.");
+  EXPECT_EQ(lines[13], "");
+  EXPECT_EQ(lines[15], "and reports any negative time jumps.  Press");
+  EXPECT_EQ(lines[16], "the Clock Sequence button to run.");
+  EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(Window, GoRunsAgainstTwoServersAndFillsTheCharts) {
+  TNtpResponder reference("127.0.0.1");
+  TNtpResponder test("127.0.0.2");
+  test.SetNtpRule(NtpReply({.TransmitAfterReceiveNs = 30'000}));
+  test.SetControlRule(ControlReply("version=\"<b>ntpd</b> 4.2.8\""));
+  Form->Test().IdUDPClientRef.SetPort(reference.Port());
+  Form->Test().IdUDPClientGetNTP.SetPort(test.Port());
+  Form->EditServerName->setText("127.0.0.2");
+
+  std::vector<int> progress;
+  bool progressShown = true;
+  const auto showProgress = Form->Test().OnProgress;
+  Form->Test().OnProgress = [&](int calls) {
+    showProgress(calls);
+    progressShown = progressShown && Form->ProgressRun->isVisible();
+    if (calls % 25 == 0) progress.push_back(Form->ProgressRun->value());
+  };
+
+  Form->ButtonGo->click();
+  ASSERT_TRUE(Errors.isEmpty()) << Errors.join("|").toStdString();
+
+  const TResultCharts& charts = Form->Charts();
+  EXPECT_EQ(charts.Series1()->count(), 321);
+  EXPECT_EQ(charts.FastLineSeries1()->count(), 321);
+  EXPECT_EQ(charts.FastLineSeries2()->count(), 321);
+  EXPECT_EQ(charts.FastLineSeries3()->count(), 2500);
+  EXPECT_EQ(charts.Series2()->count(), 2500);
+  // The server's 30 us between receive and transmit: nearly all counts lie around 30.
+  double near30 = 0;
+  for (const QPointF& bin : charts.FastLineSeries2()->points()) {
+    if (bin.x() >= 28 && bin.x() <= 32) near30 += bin.y();
+  }
+  EXPECT_GT(near30, 2400);
+
+  const QStringList lines = MemoLines(*Form);
+  ASSERT_EQ(lines.size(), 5);
+  const char* prefixes[] = {"Ref: ", "Org: ", " RX: ", " TX: ", "Rcv: "};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(lines[i].startsWith(prefixes[i])) << lines[i].toStdString();
+
+  EXPECT_EQ(Form->LabelRefVersion->text(), "ntp test responder");
+  EXPECT_EQ(Form->LabelRefVersion->toolTip(), "ntp test responder");
+  // Server text stays plain text in the label and in its tooltip.
+  EXPECT_EQ(Form->LabelTestVersion->text(), "<b>ntpd</b> 4.2.8");
+  QTextDocument tip;
+  tip.setHtml(Form->LabelTestVersion->toolTip());
+  EXPECT_EQ(tip.toPlainText(), "<b>ntpd</b> 4.2.8");
+  EXPECT_GE(Form->LabelTestVersion->width(), Form->LabelTestVersion->sizeHint().width());
+
+  EXPECT_TRUE(progressShown);
+  ASSERT_EQ(progress.size(), 100u);
+  EXPECT_EQ(progress.front(), 25);
+  EXPECT_EQ(progress.back(), 2500);
+  EXPECT_FALSE(Form->ProgressRun->isVisible());
+
+  // A second run leaves the same number of points.
+  Form->ButtonGo->click();
+  EXPECT_EQ(charts.Series1()->count(), 321);
+  EXPECT_EQ(charts.Series2()->count(), 2500);
+}
+
+TEST_F(Window, UnresolvableHostEndsTheRunInTheErrorBox) {
+  Form->EditReference->setText("no.such.host.invalid");
+  for (int press = 1; press <= 2; ++press) {
+    Form->ButtonGo->click();
+    ASSERT_EQ(Errors.size(), press);
+    EXPECT_EQ(Errors.back(), "Socket Error # 11001\nHost not found.");
+  }
+  EXPECT_EQ(Form->Charts().Series1()->count(), 0);
+  EXPECT_EQ(Form->Test().SampleIndex, 0);
+  EXPECT_FALSE(Form->ProgressRun->isVisible());
+  EXPECT_EQ(Form->LabelRefVersion->text(), "(NTP version)");
+}
+
+TEST(ErrorBox, IsCriticalWithOneButtonAndTheApplicationTitle) {
+  TFormNTPtime form(TestOptions());
+  form.EditReference->setText("no.such.host.invalid");
+  const TBoxSeen box = ReadModalBox([&form] { form.ButtonGo->click(); });
+  EXPECT_EQ(box.Title, "NTP time function");
+  EXPECT_EQ(box.Icon, QMessageBox::Critical);
+  EXPECT_EQ(box.Buttons, 1);
+  EXPECT_EQ(box.Format, Qt::PlainText);
+  EXPECT_EQ(box.Text, "Socket Error # 11001\nHost not found.");
+}
+
+TEST(ErrorBox, FullStopIsAddedAfterCharactersAboveIt) {
+  struct {
+    const char* Message;
+    const char* Shown;
+  } cases[] = {
+      {"Host not found.", "Host not found."},
+      {"failed", "failed."},
+      {"code 7", "code 7."},
+      {"(see above)", "(see above)"},
+      {"a-", "a-"},
+      {"", ""},
+      {"done!", "done!"},
+      {"Socket Error # 5\r\n", "Socket Error # 5\r\n"},
+      {"naïve é", "naïve é."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithFullStop(QString::fromUtf8(c.Message)), QString::fromUtf8(c.Shown)) << c.Message;
+  }
+  EXPECT_EQ(DisplayLines("a\r\nb\rc\nd"), "a\nb\nc\nd");
+}
+
+TEST_F(Window, ClockSequenceWritesItsVerdictIntoTheMemo) {
+  Form->MemoDiags->setPlainText("old line");
+  Form->ButtonClockSeq->click();
+  const QStringList lines = MemoLines(*Form);
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_EQ(lines[0], "Clock sequence test");
+  EXPECT_TRUE(lines[1].startsWith("  start st  20")) << lines[1].toStdString();
+  const bool passed = lines[2] == "Clock sequence test passed";
+  EXPECT_TRUE(passed || lines[2] == "Clock sequence test failed");
+  if (passed) {
+    EXPECT_EQ(lines[3], "Clock sequence: 100000001 iterations");
+  }
+  EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(Window, HostFieldsAreStoredOnlyWhenTheWindowIsDestroyed) {
+  Form->EditReference->setText("ref.example");
+  Form->EditServerName->clear();
+  EXPECT_FALSE(QFile::exists(SettingsFile()));
+  Form.reset();
+  {
+    QSettings stored(SettingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(stored.value("ReferenceServer"), QVariant(QString("ref.example")));
+    EXPECT_EQ(stored.value("ServerName"), QVariant(QString("")));
+  }
+  TFormNTPtime again(TestOptions());
+  EXPECT_EQ(again.EditReference->text(), "ref.example");
+  EXPECT_EQ(again.EditServerName->text(), "");
+}
+
+TEST_F(Window, StoredValueThatIsNoStringKeepsTheDesignTextAndIsReplaced) {
+  Form.reset();
+  {
+    QSettings stored(SettingsFile(), QSettings::IniFormat);
+    stored.setValue("ServerName", QSize(1, 2));
+    stored.setValue("ReferenceServer", "10.0.0.1");
+  }
+  {
+    TFormNTPtime form(TestOptions());
+    EXPECT_EQ(form.EditServerName->text(), "127.0.0.1");
+    EXPECT_EQ(form.EditReference->text(), "10.0.0.1");
+  }
+  QSettings stored(SettingsFile(), QSettings::IniFormat);
+  EXPECT_EQ(stored.value("ServerName"), QVariant(QString("127.0.0.1")));
+}
+
+}  // namespace

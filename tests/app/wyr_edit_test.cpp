@@ -1,0 +1,105 @@
+#include "wyr_edit.h"
+
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSize>
+
+#include "qsettings_accessor.h"
+
+namespace {
+
+const std::string OwnKey = "\\Software\\Velmarsh\\wyr_edit_test";
+
+struct SettingsFile : testing::Test {
+  void SetUp() override { QFile::remove(File); }
+  const QString File = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Velmarsh/wyr_edit_test.conf";
+};
+
+TEST_F(SettingsFile, KeysMapToOneIniFilePerProgram) {
+  TQSettingsAccessor accessor;
+  EXPECT_EQ(accessor.KeyFileName(OwnKey), File);
+  EXPECT_EQ(accessor.KeyFileName("Software\\Velmarsh\\wyr_edit_test"), File);
+  for (const char* path :
+       {"", "\\Software\\Velmarsh", "\\Other\\Velmarsh\\x", "\\Software\\Velmarsh\\x\\deeper"}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(accessor.KeyFileName(path).isEmpty());
+    EXPECT_FALSE(accessor.KeyExists(path));
+    EXPECT_FALSE(accessor.OpenKey(path, true));
+  }
+  accessor.SetRootKey(TRegistryRoot::LocalMachine);
+  const QString system = accessor.KeyFileName(OwnKey);
+  EXPECT_TRUE(system.endsWith("/Velmarsh/wyr_edit_test.conf"));
+  EXPECT_FALSE(system.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+}
+
+TEST_F(SettingsFile, OpenCreateWriteAndReadBack) {
+  {
+    TQSettingsAccessor accessor;
+    EXPECT_FALSE(accessor.KeyExists(OwnKey));
+    EXPECT_FALSE(accessor.OpenKey(OwnKey, false));
+    EXPECT_FALSE(accessor.ValueExists("ServerName"));
+    EXPECT_THROW(accessor.ReadString("ServerName"), ERegistryError);
+    ASSERT_TRUE(accessor.OpenKey(OwnKey, true));
+    accessor.WriteString("ServerName", "ntp, \"quoted\" = [x]");
+    accessor.WriteString("Empty", "");
+  }
+  TQSettingsAccessor accessor;
+  EXPECT_TRUE(accessor.KeyExists(OwnKey));
+  ASSERT_TRUE(accessor.OpenKey(OwnKey, false));
+  EXPECT_TRUE(accessor.ValueExists("ServerName"));
+  EXPECT_EQ(accessor.ReadString("ServerName"), "ntp, \"quoted\" = [x]");
+  EXPECT_TRUE(accessor.ValueExists("Empty"));
+  EXPECT_EQ(accessor.ReadString("Empty"), "");
+  EXPECT_FALSE(accessor.ValueExists("Missing"));
+}
+
+TEST_F(SettingsFile, ValuesThatAreNoStringsCannotBeReadAsText) {
+  {
+    QDir().mkpath(QFileInfo(File).absolutePath());
+    QSettings raw(File, QSettings::IniFormat);
+    raw.setValue("Size", QSize(1, 2));
+    raw.setValue("List", QStringList{"a", "b"});
+    raw.setValue("Bytes", QByteArray("\x01\x02", 2));
+    raw.setValue("NoBytes", QByteArray());
+  }
+  TQSettingsAccessor accessor;
+  ASSERT_TRUE(accessor.OpenKey(OwnKey, false));
+  EXPECT_THROW(accessor.ReadString("Size"), ERegistryError);
+  EXPECT_THROW(accessor.ReadString("List"), ERegistryError);
+  EXPECT_THROW(accessor.ReadString("Bytes"), ERegistryError);
+  EXPECT_EQ(accessor.ReadString("NoBytes"), "");
+  accessor.WriteString("Size", "replaced");
+  EXPECT_EQ(accessor.ReadString("Size"), "replaced");
+}
+
+TEST_F(SettingsFile, EditWithoutNamedAsUsesItsObjectName) {
+  {
+    TwyrEdit edit(QSettingsAccessorFactory());
+    edit.setObjectName("EditOther");
+    edit.setText("design");
+    edit.Loaded();
+    EXPECT_EQ(edit.NamedAs, "EditOther");
+    EXPECT_EQ(edit.text(), "design");
+    edit.setText("typed");
+    EXPECT_EQ(edit.RegString->Value, "typed");
+    EXPECT_FALSE(QFile::exists(File));
+  }
+  QSettings stored(File, QSettings::IniFormat);
+  EXPECT_EQ(stored.value("EditOther"), QVariant(QString("typed")));
+
+  TwyrEdit again(QSettingsAccessorFactory());
+  again.setObjectName("EditOther");
+  again.setText("design");
+  again.Loaded();
+  EXPECT_EQ(again.text(), "typed");
+  TRegistryString* first = again.RegString.get();
+  again.Loaded();
+  EXPECT_EQ(again.RegString.get(), first);
+}
+
+}  // namespace
