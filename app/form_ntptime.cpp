@@ -12,7 +12,11 @@
 #include "clock_sequence.h"
 #include "clocks.h"
 #include "ntpprobe_version.h"
+#ifdef _WIN32
+#include "win32_registry_accessor.h"
+#else
 #include "qsettings_accessor.h"
+#endif
 
 QString& ApplicationTitle() {
   static QString title;
@@ -118,7 +122,11 @@ class TFormNTPtime::TLabelVersion : public IVersionLabel {
 };
 
 TFormNTPtime::TOptions TFormNTPtime::DefaultOptions() {
+#ifdef _WIN32
+  return {NtpprobeVersion, Win32RegistryAccessors(), SystemResolver()};
+#else
   return {NtpprobeVersion, QSettingsAccessorFactory(), SystemResolver()};
+#endif
 }
 
 TFormNTPtime::TFormNTPtime(const TOptions& options)
