@@ -200,6 +200,12 @@ TEST_F(HostileServers, GarbageIsStoredAsItCameInTheSlotOfItsCall) {
   ASSERT_EQ(Diagnostics.Lines.size(), 5u);
   for (const auto& line : Diagnostics.Lines) EXPECT_EQ(line.size(), 5u + 27u) << line;
   EXPECT_LE(TestLabel.Text.size(), 3 * MaxVersionLength);
+
+  // The analysis counts every slot of garbage in some bin, however far out of scale.
+  const TRunAnalysis analysis = AnalyseSamples(Test.Samples());
+  int counted = 0;
+  for (const auto count : analysis.ServerCounts) counted += count;
+  EXPECT_EQ(counted, SampleCount);
 }
 
 TEST_F(HostileServers, AFloodIsTakenOneDatagramPerCallAndTheRunGoesOn) {
