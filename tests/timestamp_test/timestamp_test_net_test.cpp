@@ -193,6 +193,19 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
             }));
 }
 
+TEST_F(Exchange, EveryRunBeginsWithItsOwnWarmUp) {
+  Probe->Run("127.0.0.1", "127.0.0.2");
+  FillStoreWithSentinels();
+  Probe->Run("127.0.0.1", "127.0.0.2");
+  EXPECT_EQ(NtpRequests(Reference).size(), 5000u);
+  EXPECT_EQ(NtpRequests(TestServer).size(), 5000u);
+  EXPECT_EQ(ControlRequests(Reference), 1u);
+  EXPECT_EQ(ControlRequests(TestServer), 1u);
+  EXPECT_FALSE(SlotWritten(0));
+  for (int s = 1; s < SampleCount; ++s) ASSERT_TRUE(SlotWritten(s));
+  EXPECT_EQ(Diagnostics.Lines.size(), 5u);
+}
+
 TEST_F(Exchange, WarmUpStoresAndPrintsNothing) {
   FillStoreWithSentinels();
   Diagnostics.Append("earlier line");
@@ -385,6 +398,16 @@ TEST_F(Exchange, UnresolvableTestHostEndsTheRunInItsFirstCall) {
   EXPECT_EQ(RefLabel.History, std::vector<std::string>{"reference 1"});
   EXPECT_TRUE(TestLabel.History.empty());
   EXPECT_EQ(NtpRequests(Reference).size(), 0u);
+}
+
+TEST_F(Exchange, UnresolvableReferenceHostLeavesTheTestClientAlone) {
+  EXPECT_THROW(Probe->Run("ntp.nowhere.example", "127.0.0.2"), ESocketError);
+  // The reference client is handled completely before the test client's host is set.
+  EXPECT_EQ(Probe->IdUDPClientGetNTP.Host(), TUdpClient::DefaultHost);
+  EXPECT_FALSE(Probe->IdUDPClientGetNTP.Connected());
+  EXPECT_EQ(TestServer.RequestCount(), 0u);
+  EXPECT_EQ(Reference.RequestCount(), 0u);
+  EXPECT_TRUE(RefLabel.History.empty());
 }
 
 TEST_F(Exchange, TestMachineWithoutNtpServiceResetsEveryRun) {
