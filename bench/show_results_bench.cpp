@@ -1,7 +1,8 @@
 // ShowResults on a full sample store into the real chart series, plus one render of the
 // four charts, offscreen. Refills alternate between two stores (different scales), so that
-// every refill changes every series. Prints the warm refills' times in milliseconds on one
-// line; the first, cold one goes to stderr. Usage: bench_show_results [REFILLS]
+// every refill changes every series. Prints the warm refills' thread CPU times (all the work
+// is on this thread) in milliseconds on one line; the first, cold one goes to stderr.
+// Usage: bench_show_results [REFILLS]
 #include <QApplication>
 #include <QImage>
 #include <cmath>
@@ -45,10 +46,10 @@ int main(int argc, char** argv) {
 
   for (int refill = 0; refill <= refills; ++refill) {
     FillStore(test, refill % 2 ? 1.0 : 40.0);
-    const std::int64_t begin = MonotonicNanoseconds();
+    const std::int64_t begin = ThreadCpuNanoseconds();
     test.ShowResults(charts.Series());
     const QImage image = charts.Render(chartSize);
-    const std::int64_t end = MonotonicNanoseconds();
+    const std::int64_t end = ThreadCpuNanoseconds();
     if (image.isNull()) return 1;
     std::fprintf(refill == 0 ? stderr : stdout, "%s%.3f", refill > 1 ? " " : "",
                  static_cast<double>(end - begin) / 1e6);
