@@ -29,32 +29,54 @@ class TChartAxes {
   TChartAxes(QChart* chart, QAbstractAxis* xAxis, QAbstractAxis* yAxis)
       : Chart(chart), XAxis(xAxis), YAxis(yAxis) {}
 
-  void Fit() {
+  // Fits both axes to the points that refilled is about to get and to the points of the
+  // chart's other series. Every range change makes Qt Charts recompute the geometry of each
+  // series of the chart and lay out the axis labels again, so each axis is set once and only
+  // when it changes, and refilled is emptied first so that its old points are not redrawn.
+  void Fit(QXYSeries* refilled, const QList<QPointF>& newPoints) {
     double minX = std::numeric_limits<double>::infinity();
     double maxX = -minX;
     double minY = minX;
     double maxY = -minX;
-    for (QAbstractSeries* series : Chart->series()) {
-      for (const QPointF& p : static_cast<QXYSeries*>(series)->points()) {
+    const auto take = [&](const QList<QPointF>& points) {
+      for (const QPointF& p : points) {
         minX = std::min(minX, p.x());
         maxX = std::max(maxX, p.x());
         minY = std::min(minY, p.y());
         maxY = std::max(maxY, p.y());
       }
+    };
+    take(newPoints);
+    for (QAbstractSeries* series : Chart->series()) {
+      if (series != refilled) take(static_cast<QXYSeries*>(series)->points());
     }
     if (minX > maxX) return;  // no points
     if (minX == maxX) minX -= 1, maxX += 1;
     auto* xAxis = static_cast<QValueAxis*>(XAxis);
-    xAxis->setRange(minX, maxX);
     xAxis->setTickInterval(NiceStep((maxX - minX) / 5));
+    SetRange(xAxis, minX, maxX, refilled);
     if (auto* log = qobject_cast<QLogValueAxis*>(YAxis)) {
-      log->setRange(minY, minY == maxY ? maxY * log->base() : maxY);
+      SetRange(log, minY, minY == maxY ? maxY * log->base() : maxY, refilled);
       return;
     }
     if (minY == maxY) minY -= 1, maxY += 1;
+    // Nice numbers, as QValueAxis::applyNiceNumbers would make them, in one range change.
     auto* linear = static_cast<QValueAxis*>(YAxis);
-    linear->setRange(minY, maxY);
-    linear->applyNiceNumbers();
+    const double step = NiceStep((maxY - minY) / LinearTickIntervals);
+    const double niceMin = std::floor(minY / step) * step;
+    const double niceMax = std::ceil(maxY / step) * step;
+    linear->setTickCount(static_cast<int>(std::lround((niceMax - niceMin) / step)) + 1);
+    SetRange(linear, niceMin, niceMax, refilled);
+  }
+
+ private:
+  static constexpr int LinearTickIntervals = 4;
+
+  template <typename TAxis>
+  static void SetRange(TAxis* axis, double min, double max, QXYSeries* refilled) {
+    if (axis->min() == min && axis->max() == max) return;
+    if (refilled->count() > 0) refilled->clear();
+    axis->setRange(min, max);
   }
 
  private:
@@ -72,8 +94,8 @@ void TLineSeriesAdapter::Replace(const std::vector<TChartPoint>& points) {
   for (const TChartPoint& p : points) {
     qtPoints.append({p.X, Logarithmic && p.Y <= 0 ? LogAxisFloor : p.Y});
   }
+  Axes.Fit(LineSeries, qtPoints);
   LineSeries->replace(qtPoints);
-  Axes.Fit();
 }
 
 namespace {
