@@ -1,16 +1,10 @@
 #pragma once
 // The system's UTC wall clock, read two ways: as a full-resolution reading for the
 // timestamp test, and as 100-ns units since 1601-01-01 for the clock sequence test.
-// Both are inline so that tight loops pay for nothing but the clock itself. On Windows they
-// are GetSystemTime and GetSystemTimeAsFileTime; elsewhere clock_gettime(CLOCK_REALTIME).
+// Both are inline so that tight loops pay for nothing but the clock itself. On Windows both
+// are GetSystemTimeAsFileTime; elsewhere clock_gettime(CLOCK_REALTIME).
 #include <cstdint>
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #else
 #include <ctime>
@@ -34,15 +28,18 @@ inline std::int64_t FileTimeValue(const FILETIME& fileTime) noexcept {
                                    fileTime.dwLowDateTime);
 }
 
-// GetSystemTime: calendar fields with whole milliseconds.
-inline TClockReading ReadUtcClock() noexcept {
-  SYSTEMTIME systemTime;
-  GetSystemTime(&systemTime);
-  FILETIME fileTime;
-  SystemTimeToFileTime(&systemTime, &fileTime);
-  const std::int64_t sinceUnixEpoch = FileTimeValue(fileTime) - FileTimeUnixEpoch;
+inline TClockReading ReadingFromFileTime(std::int64_t fileTime) noexcept {
+  const std::int64_t sinceUnixEpoch = fileTime - FileTimeUnixEpoch;  // the clock is after 1970
   return {sinceUnixEpoch / 10'000'000,
           static_cast<std::int32_t>(sinceUnixEpoch % 10'000'000) * 100};
+}
+
+// GetSystemTimeAsFileTime: the system time at its full 100-ns resolution. (UTCNow reads the
+// same time with GetSystemTime, cut to whole milliseconds.)
+inline TClockReading ReadUtcClock() noexcept {
+  FILETIME fileTime;
+  GetSystemTimeAsFileTime(&fileTime);
+  return ReadingFromFileTime(FileTimeValue(fileTime));
 }
 
 // The wall clock as 100-ns units since 1601-01-01 00:00 UTC.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <vector>
@@ -107,21 +108,30 @@ TEST(WinsockErrorText, AnErrorWithoutATextGivesAnEmptySecondLine) {
                "Socket Error # 2147483632\r\n");
 }
 
-TEST(WindowsClocks, UtcClockHasWholeMillisecondsAndAgreesWithTheFileTimeClock) {
+TEST(WindowsClocks, UtcNowReadsGetSystemTimeCutToWholeMilliseconds) {
+  const auto millisecondsSince1970 = [](const SYSTEMTIME& time) {
+    FILETIME fileTime;
+    SystemTimeToFileTime(&time, &fileTime);
+    return (FileTimeValue(fileTime) - FileTimeUnixEpoch) / 10'000;
+  };
+  SYSTEMTIME before;
+  GetSystemTime(&before);
+  const double now = (UTCNow() - UnixEpochDateTime) * 86'400'000.0;
+  SYSTEMTIME after;
+  GetSystemTime(&after);
+  EXPECT_NEAR(now, std::round(now), 0.01);
+  EXPECT_GE(std::llround(now), millisecondsSince1970(before));
+  EXPECT_LE(std::llround(now), millisecondsSince1970(after));
+}
+
+TEST(WindowsClocks, UtcClockIsTheFileTimeClockAsAReading) {
   const std::int64_t before = FileTimeNow();
   const TClockReading reading = ReadUtcClock();
   const std::int64_t after = FileTimeNow();
-
-  EXPECT_EQ(reading.Nanoseconds % 1'000'000, 0);
+  EXPECT_EQ(reading.Nanoseconds % 100, 0);
   const std::int64_t asFileTime = FileTimeUnixEpoch + reading.TotalNanoseconds() / 100;
-  // GetSystemTime cuts to the millisecond: at most 1 ms (10,000 units) before "before".
-  EXPECT_GE(asFileTime, before - 10'000);
+  EXPECT_GE(asFileTime, before);
   EXPECT_LE(asFileTime, after);
-}
-
-TEST(WindowsClocks, UtcNowIsTheFileTimeClockAsADateTime) {
-  const double fromFileTime = FileTimeNow() / 864'000'000'000.0 - 109'205.0;
-  EXPECT_NEAR(UTCNow(), fromFileTime, 1.0 / 86'400.0);  // within a second
 }
 
 TEST(AnsiCodePage, BytesBelow0x80AreAscii) {
