@@ -1,11 +1,16 @@
 // The UDP client over real loopback sockets: host semantics, resolution, errors, receive.
 #include "udp_client.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <map>
@@ -33,7 +38,7 @@ struct TFakeResolver {
 };
 
 void SendFrom(const std::string& address, std::uint16_t toPort, std::vector<std::uint8_t> bytes) {
-  const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+  const TSocketHandle sender = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in local{};
   local.sin_family = AF_INET;
   ::inet_pton(AF_INET, address.c_str(), &local.sin_addr);
@@ -42,8 +47,13 @@ void SendFrom(const std::string& address, std::uint16_t toPort, std::vector<std:
   to.sin_family = AF_INET;
   to.sin_port = htons(toPort);
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::sendto(sender, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  ::sendto(sender, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
+           reinterpret_cast<sockaddr*>(&to), sizeof to);
+#ifdef _WIN32
+  ::closesocket(sender);
+#else
   ::close(sender);
+#endif
 }
 
 const std::vector<std::uint8_t> Request(48, 0x0B);
@@ -84,6 +94,9 @@ TEST_F(UdpClient, LiteralsAndLocalhostInAnyCaseNeedNoResolver) {
 }
 
 TEST_F(UdpClient, OtherNamesGoToTheResolverUnchanged) {
+  // Wine 8 binds a socket asked for 127.0.0.2 to every address; its replies then come from
+  // 127.0.0.1 and miss the client connected to 127.0.0.2. Windows serves it as asked.
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine cannot serve from 127.0.0.2";
   TNtpResponder second("127.0.0.2", Server.Port());
   Resolver.Names["ntp.example"] = 0x7F000002;
   Aim(Client, "ntp.example");
@@ -131,6 +144,9 @@ TEST_F(UdpClient, ChangedHostTextDisconnectsSameTextDoesNot) {
 }
 
 TEST_F(UdpClient, ReconnectReachesTheNewHost) {
+  // Wine 8 binds a socket asked for 127.0.0.2 to every address; its replies then come from
+  // 127.0.0.1 and miss the client connected to 127.0.0.2. Windows serves it as asked.
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine cannot serve from 127.0.0.2";
   TNtpResponder second("127.0.0.2", Server.Port());
   Aim(Client, "127.0.0.1");
   Client.Connect();
@@ -207,6 +223,11 @@ TEST_F(UdpClient, ClosedPortIsConnectionResetAtTheNextReceive) {
   Client.Connect();
   Client.SendBuffer(Request);
   std::array<std::uint8_t, 48> buffer{};
+  if (RunningUnderWine()) {
+    // Accepted difference: Wine does not report the closed port, the receive times out.
+    EXPECT_EQ(Client.ReceiveBuffer(buffer, 200), 0);
+    return;
+  }
   try {
     Client.ReceiveBuffer(buffer, 1000);
     FAIL() << "no exception";

@@ -234,6 +234,15 @@ std::uint16_t ClosedUdpPort(const std::string& address) {
   return probe.Port();
 }
 
+bool RunningUnderWine() {
+#ifdef _WIN32
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
 TNtpResponder::TNtpResponder(const std::string& address, std::uint16_t port)
     : AddressText(address),
       NtpRule(NtpReply()),
@@ -249,7 +258,14 @@ TNtpResponder::TNtpResponder(const std::string& address, std::uint16_t port)
   if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0) throw SystemError("WSAStartup");
   Socket = OpenUdpSocket();
   u_long nonBlocking = 1;
-  if (Socket != NoSocket) ::ioctlsocket(Socket, FIONBIO, &nonBlocking);
+  // Wine refuses a port that another loopback address already has (Windows allows it), and
+  // tests put two responders on one port; SO_REUSEADDR lets them.
+  const BOOL reuse = TRUE;
+  if (Socket != NoSocket) {
+    ::ioctlsocket(Socket, FIONBIO, &nonBlocking);
+    ::setsockopt(Socket, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse),
+                 sizeof reuse);
+  }
 #else
   Socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 #endif

@@ -84,6 +84,10 @@ TNTPTimestamp MakeTimestamp(std::uint32_t seconds, std::uint32_t fraction);
 // datagram sent there gets ICMP port unreachable.
 std::uint16_t ClosedUdpPort(const std::string& address = "127.0.0.1");
 
+// True for a Windows build running under Wine. Wine's connected UDP sockets are not told of a
+// closed port: the receive times out where Windows reports 10054 "Connection reset by peer.".
+bool RunningUnderWine();
+
 class TNtpResponder {
  public:
   // Binds address:port (port 0: any free port) and starts serving. Throws on failure.

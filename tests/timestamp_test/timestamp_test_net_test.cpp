@@ -54,6 +54,12 @@ std::optional<std::uint32_t> FakeResolve(const std::string& host) {
   return found->second;
 }
 
+// The test server's address. Wine 8 binds a socket asked for 127.0.0.x other than 127.0.0.1
+// to every address, so its replies come from 127.0.0.1 and a client connected to 127.0.0.2
+// drops them (an accepted difference from Windows): under Wine the test server is 127.0.0.1
+// too, on a port of its own.
+const std::string TestHost = RunningUnderWine() ? "127.0.0.1" : "127.0.0.2";
+
 class Exchange : public ::testing::Test {
  protected:
   Exchange() {
@@ -89,7 +95,7 @@ class Exchange : public ::testing::Test {
   }
 
   // The start of a run as Run makes it: the warm-up call, then SampleIndex 1.
-  void WarmUp(const std::string& reference = "127.0.0.1", const std::string& test = "127.0.0.2") {
+  void WarmUp(const std::string& reference = "127.0.0.1", const std::string& test = TestHost) {
     Probe->SetHostTexts(reference, test);
     Probe->Primed = false;
     Probe->SampleIndex = 0;
@@ -103,7 +109,7 @@ class Exchange : public ::testing::Test {
   }
 
   TNtpResponder Reference{"127.0.0.1"};
-  TNtpResponder TestServer{"127.0.0.2"};
+  TNtpResponder TestServer{TestHost};
   TRecordingDiagnostics Diagnostics;
   TRecordingVersionLabel RefLabel;
   TRecordingVersionLabel TestLabel;
@@ -127,7 +133,7 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
     ++progressCalls;
   };
 
-  Probe->Run("127.0.0.1", "127.0.0.2");
+  Probe->Run("127.0.0.1", TestHost);
 
   EXPECT_EQ(Probe->SampleIndex, 2500);
   EXPECT_EQ(progressCalls, 2500);
@@ -272,6 +278,7 @@ TEST_F(Exchange, LaterCallsAndRunsWithTheSameHostsMakeNoVersionQuery) {
 }
 
 TEST_F(Exchange, HostChangeReconnectsOnlyThatClientAndQueriesItsVersion) {
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine cannot serve from 127.0.0.3 (see TestHost)";
   TNtpResponder third("127.0.0.3", TestServer.Port());
   third.SetControlRule(ControlReply("version=\"third 3\""));
   WarmUp();
@@ -364,7 +371,7 @@ TEST_F(Exchange, ErrorInTheKthCallEndsTheRunKeepingEarlierSlots) {
   for (int call = 1; call < 5; ++call) TestServer.QueueNtp(NtpReply());
   TestServer.QueueNtp(RawReply(tooLong));  // call 5
   try {
-    Probe->Run("127.0.0.1", "127.0.0.2");
+    Probe->Run("127.0.0.1", TestHost);
     FAIL() << "the run completed";
   } catch (const ESocketError& error) {
     EXPECT_EQ(error.ErrorCode(), 10040);
@@ -411,11 +418,14 @@ TEST_F(Exchange, UnresolvableReferenceHostLeavesTheTestClientAlone) {
 }
 
 TEST_F(Exchange, TestMachineWithoutNtpServiceResetsEveryRun) {
+  // Wine does not report the closed port (an accepted difference from Windows): every
+  // receive would time out and the run take its full four minutes.
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine reports no closed UDP port";
   Probe->IdUDPClientGetNTP.SetPort(ClosedUdpPort("127.0.0.2"));
   TestLabel.Text = "shown before";
   for (int run = 1; run <= 2; ++run) {
     try {
-      Probe->Run("127.0.0.1", "127.0.0.2");
+      Probe->Run("127.0.0.1", TestHost);
       FAIL() << "run " << run << " completed";
     } catch (const ESocketError& error) {
       EXPECT_STREQ(error.what(), "Socket Error # 10054\r\nConnection reset by peer.");
