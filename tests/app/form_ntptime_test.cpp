@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
 #include <QTextDocument>
 #include <QTimer>
@@ -39,13 +40,17 @@ struct TBoxSeen {
 };
 TBoxSeen ReadModalBox(const std::function<void()>& action) {
   TBoxSeen seen;
-  QTimer::singleShot(0, [&seen] {
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&seen, &poll] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return;
+    poll.stop();
     seen = {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size()),
             box->textFormat()};
     box->button(QMessageBox::Ok)->click();
   });
+  poll.start();
   action();
   return seen;
 }
@@ -72,6 +77,10 @@ struct Window : testing::Test {
 
 TEST_F(Window, ControlsSitWhereTheDesignPutsThem) {
   EXPECT_EQ(Form->size(), QSize(986, 541));
+  // Centred on the screen, give or take the frame that the platform adds.
+  const QPoint offCentre =
+      Form->frameGeometry().center() - Form->screen()->availableGeometry().center();
+  EXPECT_LE(offCentre.manhattanLength(), 4);
   struct {
     QWidget* Widget;
     const char* Name;
