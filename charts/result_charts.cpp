@@ -26,8 +26,18 @@ double NiceStep(double rough) {
 // Qt Charts does not rescale axes by itself when points are replaced.
 class TChartAxes {
  public:
+  // Until the first points come, the axes show the range 0 to 1 (1 to 10 on a log axis).
   TChartAxes(QChart* chart, QAbstractAxis* xAxis, QAbstractAxis* yAxis)
-      : Chart(chart), XAxis(xAxis), YAxis(yAxis) {}
+      : Chart(chart), XAxis(xAxis), YAxis(yAxis) {
+    auto* x = static_cast<QValueAxis*>(XAxis);
+    x->setRange(0, 1);
+    x->setTickInterval(NiceStep(1.0 / 5));
+    if (auto* log = qobject_cast<QLogValueAxis*>(YAxis)) {
+      log->setRange(1, log->base());
+    } else {
+      YAxis->setRange(0, 1);
+    }
+  }
 
   // Fits both axes to the points that refilled is about to get and to the points of the
   // chart's other series. Every range change makes Qt Charts recompute the geometry of each

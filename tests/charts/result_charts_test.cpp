@@ -86,6 +86,10 @@ TEST_F(ChartsAfterRun, ChartsCarryTheirTitlesAxesAndSeries) {
     ASSERT_EQ(bottom.size(), 1);
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(bottom[0]->titleText(), c.BottomTitle);
+    // Before the first run the axes already carry a range and ticks to draw.
+    auto* x = static_cast<QValueAxis*>(bottom[0]);
+    EXPECT_LT(x->min(), x->max());
+    EXPECT_GT(x->tickInterval(), 0);
     EXPECT_EQ(left[0]->titleText(), c.LeftTitle);
     auto* log = qobject_cast<QLogValueAxis*>(left[0]);
     EXPECT_EQ(log != nullptr, c.Logarithmic);
