@@ -1,0 +1,62 @@
+#include "cli_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include "exit_codes.h"
+#include "ntpprobe_version.h"
+
+TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                               std::ostream& err) {
+  TCliOptions options;
+  CLI::App app{"ntpprobe-cli: NTP timestamp test and clock sequence test without a window",
+               "ntpprobe-cli"};
+  app.set_version_flag("--version", NtpprobeVersion);
+  app.require_subcommand(1);
+
+  const auto portRange = CLI::Range(1, 65535);
+
+  CLI::App* run = app.add_subcommand(
+      "run",
+      "Timestamp test: one warm-up call and 2499 stored calls to a reference server and a test "
+      "server, then the analysis");
+  run->add_option("REFERENCE", options.Run.Reference, "Reference server, host name or IPv4")
+      ->required();
+  run->add_option("SERVER", options.Run.Server, "Test server, host name or IPv4")->required();
+  run->add_option("--port", options.Run.Port, "UDP port of both servers")
+      ->check(portRange)
+      ->capture_default_str();
+  run->add_flag("--json", options.Run.Json, "Print one JSON object instead of the report");
+  run->add_option("--csv", options.Run.CsvPath, "Write the samples and per-slot results as CSV")
+      ->type_name("FILE");
+  run->add_option("--png", options.Run.PngPath, "Draw the four result charts into a PNG image")
+      ->type_name("FILE");
+  run->add_flag("--quiet", options.Run.Quiet, "No progress bar");
+
+  CLI::App* version =
+      app.add_subcommand("version", "Ask one server for its version string (NTP mode 6)");
+  version->add_option("HOST", options.Version.Host, "Server, host name or IPv4")->required();
+  version->add_option("--port", options.Version.Port, "UDP port of the server")
+      ->check(portRange)
+      ->capture_default_str();
+
+  CLI::App* clockSequence = app.add_subcommand(
+      "clock-sequence", "Read the UTC wall clock up to 100,000,001 times and report a step back");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return {std::nullopt, app.exit(e, out, err)};
+  } catch (const CLI::ParseError& e) {
+    app.exit(e, out, err);
+    return {std::nullopt, ExitBadUsage};
+  }
+
+  if (run->parsed()) {
+    options.Command = TCommand::Run;
+  } else if (version->parsed()) {
+    options.Command = TCommand::Version;
+  } else if (clockSequence->parsed()) {
+    options.Command = TCommand::ClockSequence;
+  }
+  return {options, ExitSuccess};
+}

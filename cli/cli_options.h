@@ -1,0 +1,37 @@
+#pragma once
+// The command line of ntpprobe-cli: the commands run, version and clock-sequence with their
+// options, parsed with CLI11. Help and --version are answered here.
+#include <optional>
+#include <ostream>
+#include <string>
+
+enum class TCommand { Run, Version, ClockSequence };
+
+struct TRunOptions {
+  std::string Reference;
+  std::string Server;
+  int Port = 123;
+  bool Json = false;
+  std::string CsvPath;
+  std::string PngPath;
+  bool Quiet = false;
+};
+
+struct TVersionOptions {
+  std::string Host;
+  int Port = 123;
+};
+
+struct TCliOptions {
+  TCommand Command = TCommand::Run;
+  TRunOptions Run;
+  TVersionOptions Version;
+};
+
+struct TParseOutcome {
+  std::optional<TCliOptions> Options;  // none when parsing already ended the program
+  int ExitCode = 0;                    // 0 after help or --version, 2 after bad usage
+};
+
+TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                               std::ostream& err);

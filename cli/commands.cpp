@@ -1,0 +1,122 @@
+#include "commands.h"
+
+#include <iostream>
+#include <memory>
+
+#include "csv_report.h"
+#include "json_report.h"
+#include "plain_report.h"
+#include "png_charts.h"
+#include "progress_bar.h"
+#include "run_result.h"
+#include "server_version.h"
+#include "text_output.h"
+#include "timestamp_test.h"
+
+namespace {
+
+// Runs the test; fills result and returns true, or reports the socket error and returns false.
+bool TakeRun(TTimestampTest& test, const TRunOptions& options, TLineDiagnostics& diagnostics,
+             TRunResult& result, std::ostream& err) {
+  test.IdUDPClientRef.SetPort(options.Port);
+  test.IdUDPClientGetNTP.SetPort(options.Port);
+  test.OnCallStored = [&result](const TCallRecord& call) {
+    result.Exact.Add(call);
+    result.Quality.Add(call);
+  };
+  std::optional<TProgressBar> bar;
+  if (ShouldShowProgress(options.Quiet)) {
+    bar.emplace(err, SampleCount);
+    test.OnProgress = [&bar](int callsDone) { bar->Update(callsDone); };
+  }
+  try {
+    test.Run(options.Reference, options.Server);
+  } catch (const ESocketError& e) {
+    if (bar) bar->Finish();
+    err << ErrorBoxText(e.what()) << '\n';
+    return false;
+  }
+  if (bar) bar->Finish();
+
+  TPointSeries series[5];
+  result.Analysis = test.ShowResults({series[0], series[1], series[2], series[3], series[4]});
+  result.Calls = test.SampleIndex;
+  result.QuickCheck = diagnostics.Lines;
+  result.SendTimes = test.SendTimes;
+  result.ReceiveTimes = test.ReceiveTimes;
+  result.RefMidTimes = test.RefMidTimes;
+  result.ServerRXTimes = test.ServerRXTimes;
+  result.ServerTXTimes = test.ServerTXTimes;
+  return true;
+}
+
+}  // namespace
+
+int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
+               const TIPv4Resolver& resolver) {
+  TLineDiagnostics diagnostics;
+  TTextVersionLabel refVersion;
+  TTextVersionLabel testVersion;
+  auto test =
+      std::make_unique<TTimestampTest>(diagnostics, refVersion, testVersion, TextLocale{}, resolver);
+  auto result = std::make_unique<TRunResult>();
+  if (!TakeRun(*test, options, diagnostics, *result, err)) return ExitRuntimeError;
+  result->Reference = {options.Reference, options.Port, refVersion.Text};
+  result->Server = {options.Server, options.Port, testVersion.Text};
+
+  if (options.Json) {
+    WriteJsonReport(*result, out);
+  } else {
+    WritePlainReport(*result, out);
+  }
+  out.flush();
+
+  int exitCode = ExitSuccess;
+  std::string error;
+  if (!options.CsvPath.empty() && !(error = WriteCsvFile(*result, options.CsvPath)).empty()) {
+    err << error << '\n';
+    exitCode = ExitRuntimeError;
+  }
+  if (!options.PngPath.empty() && !(error = WriteChartsPng(*test, options.PngPath)).empty()) {
+    err << error << '\n';
+    exitCode = ExitRuntimeError;
+  }
+  return exitCode;
+}
+
+int VersionCommand(const TVersionOptions& options, std::ostream& out, std::ostream& err,
+                   const TIPv4Resolver& resolver) {
+  TUdpClient client(resolver);
+  client.SetPort(options.Port);
+  try {
+    client.SetHost(options.Host);
+    client.Connect();
+    out << TerminalSafe(GetServerVersion(client)) << '\n';
+  } catch (const ESocketError& e) {
+    err << ErrorBoxText(e.what()) << '\n';
+    return ExitRuntimeError;
+  }
+  return ExitSuccess;
+}
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  const TParseOutcome parsed = ParseCommandLine(argc, argv, out, err);
+  if (!parsed.Options) return parsed.ExitCode;
+  const TCliOptions& options = *parsed.Options;
+
+  switch (options.Command) {
+    case TCommand::Run:
+      if (!options.Run.PngPath.empty() && !ChartsAvailable()) {
+        err << "--png: this build of ntpprobe-cli has no charts (built without Qt)\n";
+        return ExitBadUsage;
+      }
+      return RunCommand(options.Run, out, err);
+    case TCommand::Version:
+      return VersionCommand(options.Version, out, err);
+    case TCommand::ClockSequence: {
+      TSystemFileTimeClock clock;
+      return ClockSequenceCommand(clock, out);
+    }
+  }
+  return ExitBadUsage;
+}

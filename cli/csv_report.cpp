@@ -1,0 +1,42 @@
+#include "csv_report.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+void WriteNumber(std::ostream& out, double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  out << ',';
+  out.write(text, end - text);
+}
+
+}  // namespace
+
+void WriteCsv(const TRunResult& result, std::ostream& out) {
+  const TRunAnalysis& r = result.Analysis;
+  out << CsvHeader << '\n';
+  for (int i = 0; i < SampleCount; ++i) {
+    out << i;
+    for (const double value :
+         {result.SendTimes[i], result.ReceiveTimes[i], result.RefMidTimes[i],
+          result.ServerRXTimes[i], result.ServerTXTimes[i], r.ServerDiffs[i], r.ClientDiffs[i],
+          r.RXOffsets[i], r.TXOffsets[i]}) {
+      WriteNumber(out, value);
+    }
+    out << '\n';
+  }
+}
+
+std::string WriteCsvFile(const TRunResult& result, const std::string& path) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) {
+    WriteCsv(result, file);
+    file.close();
+  }
+  if (!file) return "Cannot write " + path + ": " + std::strerror(errno);
+  return {};
+}

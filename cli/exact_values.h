@@ -1,0 +1,26 @@
+#pragma once
+// Per-slot differences of a run without the rounding of the sample store: NTP timestamps
+// subtracted as 64-bit fixed-point numbers and the local clock at its full resolution, all in
+// integer nanoseconds. Built from the raw call records that the timestamp test reports.
+#include <array>
+#include <cstdint>
+
+#include "run_analysis.h"
+#include "timestamp_test.h"
+
+// a - b for two era-0 NTP timestamps, in nanoseconds, rounded to the nearest.
+std::int64_t NTPDifferenceNs(const TNTPTimestamp& a, const TNTPTimestamp& b);
+// stamp - (refReceive + refTransmit) / 2, in nanoseconds, rounded to the nearest.
+std::int64_t NTPOffsetFromMidNs(const TNTPTimestamp& stamp, const TNTPTimestamp& refReceive,
+                                const TNTPTimestamp& refTransmit);
+
+struct TExactValues {
+  using TNsArray = std::array<std::int64_t, SampleCount>;
+  TNsArray ServerDiffNs{};  // test server TX - RX
+  TNsArray RXOffsetNs{};    // test server RX - reference mid time
+  TNsArray TXOffsetNs{};    // test server TX - reference mid time
+  TNsArray ClientDiffNs{};  // local receive - send reading
+  std::array<bool, SampleCount> Stored{};
+
+  void Add(const TCallRecord& call);
+};

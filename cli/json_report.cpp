@@ -1,0 +1,76 @@
+#include "json_report.h"
+
+#include <nlohmann/json.hpp>
+
+using TJson = nlohmann::ordered_json;
+
+namespace {
+
+TJson ServerJson(const TServerInfo& server) {
+  return {{"host", server.Host}, {"port", server.Port}, {"version", server.Version}};
+}
+
+template <typename TArray>
+TJson ArrayJson(const TArray& values) {
+  return TJson(std::vector<typename TArray::value_type>(values.begin(), values.end()));
+}
+
+// Slots that no call stored (slot 0) are null.
+TJson ExactJson(const TExactValues& exact, const TExactValues::TNsArray& values) {
+  TJson array = TJson::array();
+  for (int i = 0; i < SampleCount; ++i) {
+    array.push_back(exact.Stored[i] ? TJson(values[i]) : TJson(nullptr));
+  }
+  return array;
+}
+
+TJson StatsJson(const TSummaryStats& stats) {
+  return {{"min", stats.Min}, {"median", stats.Median}, {"p99", stats.P99}, {"max", stats.Max}};
+}
+
+TJson PerServer(const TReplyQuality& quality, auto field) {
+  return {{"reference", field(quality.Reference)}, {"server", field(quality.Server)}};
+}
+
+}  // namespace
+
+void WriteJsonReport(const TRunResult& result, std::ostream& out) {
+  const TRunAnalysis& r = result.Analysis;
+  const TRunSummary summary = SummariseRun(result.Exact);
+  const TReplyQuality& q = result.Quality;
+
+  TJson json;
+  json["reference"] = ServerJson(result.Reference);
+  json["server"] = ServerJson(result.Server);
+  json["calls"] = result.Calls;
+  json["quick_check"] = result.QuickCheck;
+  json["samples"] = {{"send_us", ArrayJson(result.SendTimes)},
+                     {"receive_us", ArrayJson(result.ReceiveTimes)},
+                     {"ref_mid_us", ArrayJson(result.RefMidTimes)},
+                     {"server_rx_us", ArrayJson(result.ServerRXTimes)},
+                     {"server_tx_us", ArrayJson(result.ServerTXTimes)}};
+  json["analysis"] = {{"server_diffs", ArrayJson(r.ServerDiffs)},
+                      {"client_diffs", ArrayJson(r.ClientDiffs)},
+                      {"server_max", r.ServerMax},
+                      {"client_max", r.ClientMax},
+                      {"server_scale", r.ServerScale},
+                      {"client_scale", r.ClientScale},
+                      {"server_counts", ArrayJson(r.ServerCounts)},
+                      {"client_counts", ArrayJson(r.ClientCounts)},
+                      {"rx_offsets", ArrayJson(r.RXOffsets)},
+                      {"tx_offsets", ArrayJson(r.TXOffsets)}};
+  json["summary"] = {{"values", "exact"},
+                     {"server_diff_us", StatsJson(summary.ServerDiffUs)},
+                     {"client_diff_us", StatsJson(summary.ClientDiffUs)},
+                     {"rx_offset_us", StatsJson(summary.RXOffsetUs)},
+                     {"tx_offset_us", StatsJson(summary.TXOffsetUs)}};
+  json["stale_replies"] = PerServer(q, [](const TReplyCounts& c) { return c.Stale; });
+  json["kod_replies"] = PerServer(q, [](const TReplyCounts& c) { return c.KissOfDeath; });
+  json["kiss_codes"] = PerServer(q, [](const TReplyCounts& c) { return TJson(c.KissCodes); });
+  json["exact"] = {{"server_diff_ns", ExactJson(result.Exact, result.Exact.ServerDiffNs)},
+                   {"rx_offset_ns", ExactJson(result.Exact, result.Exact.RXOffsetNs)},
+                   {"tx_offset_ns", ExactJson(result.Exact, result.Exact.TXOffsetNs)},
+                   {"client_diff_ns", ExactJson(result.Exact, result.Exact.ClientDiffNs)}};
+
+  out << json.dump(-1, ' ', false, TJson::error_handler_t::replace) << '\n';
+}

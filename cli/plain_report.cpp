@@ -1,0 +1,59 @@
+#include "plain_report.h"
+
+#include <cstdio>
+#include <string>
+
+#include "text_output.h"
+
+namespace {
+
+std::string Fixed(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%14.3f", value);
+  return text;
+}
+
+void WriteStatsRow(std::ostream& out, const char* name, const TSummaryStats& stats) {
+  char label[32];
+  std::snprintf(label, sizeof label, "  %-22s", name);
+  out << label << Fixed(stats.Min) << Fixed(stats.Median) << Fixed(stats.P99) << Fixed(stats.Max)
+      << '\n';
+}
+
+std::string KissCodeList(const TReplyCounts& counts) {
+  std::string list;
+  for (const std::string& code : counts.KissCodes) {
+    list += (list.empty() ? "" : ", ") + TerminalSafe(code);
+  }
+  return list.empty() ? "" : " (" + list + ")";
+}
+
+}  // namespace
+
+void WritePlainReport(const TRunResult& result, std::ostream& out) {
+  out << "Reference server " << TerminalSafe(result.Reference.Host) << " version: "
+      << TerminalSafe(result.Reference.Version) << '\n';
+  out << "Test server " << TerminalSafe(result.Server.Host) << " version: "
+      << TerminalSafe(result.Server.Version) << '\n';
+  out << '\n';
+  for (const std::string& line : result.QuickCheck) out << line << '\n';
+  out << '\n';
+
+  const TRunAnalysis& r = result.Analysis;
+  out << "ServerScale " << r.ServerScale << " µs, ClientScale " << r.ClientScale << " µs\n";
+  out << "Exact values (full timestamp and clock resolution), µs, over " << result.Calls - 1
+      << " stored calls:\n";
+  out << "                                   min        median           p99           max\n";
+  const TRunSummary summary = SummariseRun(result.Exact);
+  WriteStatsRow(out, "server TX - RX", summary.ServerDiffUs);
+  WriteStatsRow(out, "client receive - send", summary.ClientDiffUs);
+  WriteStatsRow(out, "RX offset", summary.RXOffsetUs);
+  WriteStatsRow(out, "TX offset", summary.TXOffsetUs);
+
+  const TReplyQuality& q = result.Quality;
+  out << "Stale replies: reference " << q.Reference.Stale << ", server " << q.Server.Stale << '\n';
+  if (q.Reference.KissOfDeath > 0 || q.Server.KissOfDeath > 0) {
+    out << "KoD replies: reference " << q.Reference.KissOfDeath << KissCodeList(q.Reference)
+        << ", server " << q.Server.KissOfDeath << KissCodeList(q.Server) << '\n';
+  }
+}

@@ -1,0 +1,9 @@
+#include "png_charts.h"
+
+bool ChartsAvailable() {
+  return false;
+}
+
+std::string WriteChartsPng(const TTimestampTest&, const std::string&) {
+  return "this build of ntpprobe-cli has no charts (built without Qt)";
+}

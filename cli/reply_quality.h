@@ -1,0 +1,31 @@
+#pragma once
+// Checks of the replies of a run that the sample store does not make: stale replies (whose
+// Originate Timestamp is not the Transmit Timestamp of the request just sent: a late or
+// repeated reply, or none at all) and kiss-o'-death replies (stratum 0, with a kiss code in
+// the Reference Identifier). Reported only; the stored samples stay as they are.
+#include <set>
+#include <string>
+
+#include "timestamp_test.h"
+
+bool IsStaleReply(const TNTPPacket& request, const TNTPPacket& reply);
+// A reply to this request (not stale) with stratum 0.
+bool IsKissOfDeath(const TNTPPacket& request, const TNTPPacket& reply);
+// The Reference Identifier as four ASCII characters; bytes outside the printable range
+// show as '?'.
+std::string KissCode(const TNTPPacket& reply);
+
+struct TReplyCounts {
+  int Stale = 0;
+  int KissOfDeath = 0;
+  std::set<std::string> KissCodes;
+
+  void Add(const TNTPPacket& request, const TNTPPacket& reply);
+};
+
+struct TReplyQuality {
+  TReplyCounts Reference;
+  TReplyCounts Server;
+
+  void Add(const TCallRecord& call);
+};

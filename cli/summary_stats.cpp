@@ -1,0 +1,17 @@
+#include "summary_stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+double NearestRank(std::span<const double> sorted, double p) {
+  const auto rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(sorted.size())));
+  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
+TSummaryStats Summarise(std::span<const double> values) {
+  if (values.empty()) return {};
+  std::vector<double> sorted(values.begin(), values.end());
+  std::sort(sorted.begin(), sorted.end());
+  return {sorted.front(), NearestRank(sorted, 0.5), NearestRank(sorted, 0.99), sorted.back()};
+}

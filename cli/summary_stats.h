@@ -1,0 +1,16 @@
+#pragma once
+// Order statistics of one series of a run: minimum, median, 99th percentile and maximum,
+// by the nearest-rank method (each is one of the values, never an interpolation).
+#include <span>
+
+struct TSummaryStats {
+  double Min = 0;
+  double Median = 0;
+  double P99 = 0;
+  double Max = 0;
+};
+
+// The value of nearest rank ceil(p * n) (at least rank 1) in an ascending series.
+double NearestRank(std::span<const double> sorted, double p);
+// All zero for an empty series.
+TSummaryStats Summarise(std::span<const double> values);
