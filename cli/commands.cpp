@@ -57,8 +57,8 @@ int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
   TLineDiagnostics diagnostics;
   TTextVersionLabel refVersion;
   TTextVersionLabel testVersion;
-  auto test =
-      std::make_unique<TTimestampTest>(diagnostics, refVersion, testVersion, TextLocale{}, resolver);
+  auto test = std::make_unique<TTimestampTest>(diagnostics, refVersion, testVersion, TextLocale{},
+                                               resolver);
   auto result = std::make_unique<TRunResult>();
   if (!TakeRun(*test, options, diagnostics, *result, err)) return ExitRuntimeError;
   result->Reference = {options.Reference, options.Port, refVersion.Text};

@@ -21,10 +21,9 @@ void WriteCsv(const TRunResult& result, std::ostream& out) {
   out << CsvHeader << '\n';
   for (int i = 0; i < SampleCount; ++i) {
     out << i;
-    for (const double value :
-         {result.SendTimes[i], result.ReceiveTimes[i], result.RefMidTimes[i],
-          result.ServerRXTimes[i], result.ServerTXTimes[i], r.ServerDiffs[i], r.ClientDiffs[i],
-          r.RXOffsets[i], r.TXOffsets[i]}) {
+    for (const double value : {result.SendTimes[i], result.ReceiveTimes[i], result.RefMidTimes[i],
+                               result.ServerRXTimes[i], result.ServerTXTimes[i], r.ServerDiffs[i],
+                               r.ClientDiffs[i], r.RXOffsets[i], r.TXOffsets[i]}) {
       WriteNumber(out, value);
     }
     out << '\n';

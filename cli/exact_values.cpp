@@ -24,8 +24,7 @@ std::int64_t FixedPointToNs(std::int64_t seconds, std::int64_t fraction, std::in
   seconds += carry;
   const auto denominator = static_cast<std::uint64_t>(FractionUnitsPerSecond * divisor);
   const auto fractionNs =
-      (static_cast<std::uint64_t>(fraction) * NanosecondsPerSecond + denominator / 2) /
-      denominator;
+      (static_cast<std::uint64_t>(fraction) * NanosecondsPerSecond + denominator / 2) / denominator;
   return seconds * (NanosecondsPerSecond / divisor) + static_cast<std::int64_t>(fractionNs);
 }
 
@@ -53,7 +52,6 @@ void TExactValues::Add(const TCallRecord& call) {
       NTPOffsetFromMidNs(test.ReceiveTimestamp, ref.ReceiveTimestamp, ref.TransmitTimestamp);
   TXOffsetNs[i] =
       NTPOffsetFromMidNs(test.TransmitTimestamp, ref.ReceiveTimestamp, ref.TransmitTimestamp);
-  ClientDiffNs[i] =
-      call.ReceiveReading.TotalNanoseconds() - call.SendReading.TotalNanoseconds();
+  ClientDiffNs[i] = call.ReceiveReading.TotalNanoseconds() - call.SendReading.TotalNanoseconds();
   Stored[i] = true;
 }

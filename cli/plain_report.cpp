@@ -31,10 +31,10 @@ std::string KissCodeList(const TReplyCounts& counts) {
 }  // namespace
 
 void WritePlainReport(const TRunResult& result, std::ostream& out) {
-  out << "Reference server " << TerminalSafe(result.Reference.Host) << " version: "
-      << TerminalSafe(result.Reference.Version) << '\n';
-  out << "Test server " << TerminalSafe(result.Server.Host) << " version: "
-      << TerminalSafe(result.Server.Version) << '\n';
+  out << "Reference server " << TerminalSafe(result.Reference.Host)
+      << " version: " << TerminalSafe(result.Reference.Version) << '\n';
+  out << "Test server " << TerminalSafe(result.Server.Host)
+      << " version: " << TerminalSafe(result.Server.Version) << '\n';
   out << '\n';
   for (const std::string& line : result.QuickCheck) out << line << '\n';
   out << '\n';

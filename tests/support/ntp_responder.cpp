@@ -106,6 +106,15 @@ TNTPTimestamp Load(const std::uint8_t* bytes) {
   return stamp;
 }
 
+}  // namespace
+
+TNTPTimestamp MakeTimestamp(std::uint32_t seconds, std::uint32_t fraction) {
+  TNTPTimestamp stamp;
+  StoreBigEndian32(seconds, stamp.Seconds.data());
+  StoreBigEndian32(fraction, stamp.Fraction.data());
+  return stamp;
+}
+
 TNTPTimestamp AddNanoseconds(const TNTPTimestamp& stamp, std::int64_t offsetNs) {
   // 64-bit NTP arithmetic: wraps like the era does.
   const std::uint64_t raw = NTPTimestampToRaw(stamp);
@@ -119,15 +128,6 @@ TNTPTimestamp AddNanoseconds(const TNTPTimestamp& stamp, std::int64_t offsetNs) 
                                (static_cast<std::uint64_t>(rest) << 32) / NanosecondsPerSecond;
   const std::uint64_t sum = raw + offset;
   return MakeTimestamp(static_cast<std::uint32_t>(sum >> 32), static_cast<std::uint32_t>(sum));
-}
-
-}  // namespace
-
-TNTPTimestamp MakeTimestamp(std::uint32_t seconds, std::uint32_t fraction) {
-  TNTPTimestamp stamp;
-  StoreBigEndian32(seconds, stamp.Seconds.data());
-  StoreBigEndian32(fraction, stamp.Fraction.data());
-  return stamp;
 }
 
 TNTPTimestamp NtpTimestampFromReading(const TClockReading& reading, std::int64_t offsetNs) {

@@ -79,6 +79,8 @@ TResponderRule Silence();
 // NTP timestamp of a clock reading plus an offset, at full fraction resolution.
 TNTPTimestamp NtpTimestampFromReading(const TClockReading& reading, std::int64_t offsetNs = 0);
 TNTPTimestamp MakeTimestamp(std::uint32_t seconds, std::uint32_t fraction);
+// stamp + offsetNs in 64-bit NTP arithmetic (wrapping like the era does).
+TNTPTimestamp AddNanoseconds(const TNTPTimestamp& stamp, std::int64_t offsetNs);
 
 // A UDP port on address where nothing listens (bound for a moment, then released): a
 // datagram sent there gets ICMP port unreachable.

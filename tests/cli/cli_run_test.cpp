@@ -1,0 +1,352 @@
+// The real ntpprobe-cli binary against two loopback responders that answer with a known
+// pattern: the JSON, CSV and PNG outputs, the reply checks, the exit codes and the progress
+// bar.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <numeric>
+#include <sstream>
+
+#include "cli_process.h"
+#include "csv_report.h"
+#include "ntp_responder.h"
+#include "png_charts.h"
+#include "run_analysis.h"
+
+#ifdef NTPPROBE_TEST_PNG_WITH_QT
+#include <QImage>
+#endif
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::int64_t Microsecond = 1'000;
+constexpr std::int64_t Millisecond = 1'000'000;
+// The reference server answers as if 10 ms had passed, and spends 20 µs on it; its mid
+// time is the request's Transmit + 10.010 ms.
+constexpr std::int64_t RefReceiveAfterNs = 10 * Millisecond;
+constexpr std::int64_t RefTransmitAfterNs = RefReceiveAfterNs + 20 * Microsecond;
+constexpr std::int64_t RefMidAfterNs = RefReceiveAfterNs + 10 * Microsecond;
+// The test server receives 3 µs after the reference mid time, and spends 500 µs on
+// requests of even slots and 1500 µs on odd ones.
+constexpr std::int64_t RxOffsetNs = 3 * Microsecond;
+std::int64_t ServerDiffNsOfSlot(int slot) {
+  return (slot % 2 == 0 ? 500 : 1500) * Microsecond;
+}
+
+TNTPTimestamp RequestTransmit(const TReceivedRequest& request) {
+  TNTPTimestamp stamp;
+  std::copy(request.Bytes.begin() + 40, request.Bytes.begin() + 44, stamp.Seconds.begin());
+  std::copy(request.Bytes.begin() + 44, request.Bytes.begin() + 48, stamp.Fraction.begin());
+  return stamp;
+}
+
+// Counts the NTP requests a rule sees: request n (from 1) is call n, slot n - 1.
+struct TCallCounter {
+  std::atomic<int> Calls{0};
+};
+
+// Two responders on 127.0.0.1 and 127.0.0.2 with one port, as --port gives both servers one.
+struct TResponderPair {
+  std::unique_ptr<TNtpResponder> Reference;
+  std::unique_ptr<TNtpResponder> Server;
+  std::shared_ptr<TCallCounter> ReferenceCalls = std::make_shared<TCallCounter>();
+  std::shared_ptr<TCallCounter> ServerCalls = std::make_shared<TCallCounter>();
+
+  TResponderPair() {
+    for (int attempt = 0; attempt < 20 && !Server; ++attempt) {
+      Reference = std::make_unique<TNtpResponder>("127.0.0.1");
+      try {
+        Server = std::make_unique<TNtpResponder>("127.0.0.2", Reference->Port());
+      } catch (const std::exception&) {
+        Reference.reset();
+      }
+    }
+    Reference->SetControlRule(ControlReply("version=\"ntpd 4.2.8p15 reference\""));
+    Server->SetControlRule(ControlReply("version=\"chronyd test\""));
+    // Each reference reply waits 1 ms, so that every call's request carries its own
+    // millisecond and a stale reply can be told from a fresh one.
+    Reference->SetNtpRule(ReferenceRule([](int, TNtpReplyPlan&) {}));
+    Server->SetNtpRule(ServerRule([](int, TNtpReplyPlan&) {}));
+  }
+
+  std::string Port() const { return std::to_string(Reference->Port()); }
+
+  // Patterned replies; tweak may change the plan of a call.
+  TResponderRule ReferenceRule(std::function<void(int call, TNtpReplyPlan&)> tweak) {
+    return [counter = ReferenceCalls, tweak](const TReceivedRequest& request) {
+      const int call = ++counter->Calls;
+      TNtpReplyPlan plan;
+      plan.Receive = AddNanoseconds(RequestTransmit(request), RefReceiveAfterNs);
+      plan.Transmit = AddNanoseconds(RequestTransmit(request), RefTransmitAfterNs);
+      plan.Delay = std::chrono::milliseconds(1);
+      tweak(call, plan);
+      return NtpReply(plan)(request);
+    };
+  }
+  TResponderRule ServerRule(std::function<void(int call, TNtpReplyPlan&)> tweak) {
+    return [counter = ServerCalls, tweak](const TReceivedRequest& request) {
+      const int call = ++counter->Calls;
+      const TNTPTimestamp receive =
+          AddNanoseconds(RequestTransmit(request), RefMidAfterNs + RxOffsetNs);
+      TNtpReplyPlan plan;
+      plan.Receive = receive;
+      plan.Transmit = AddNanoseconds(receive, ServerDiffNsOfSlot(call - 1));
+      tweak(call, plan);
+      return NtpReply(plan)(request);
+    };
+  }
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void ExpectNear(const json& value, double expected, double tolerance, const std::string& what) {
+  ASSERT_TRUE(value.is_number()) << what;
+  EXPECT_NEAR(value.get<double>(), expected, tolerance) << what;
+}
+
+TEST(CliRun, JsonCsvAndPngFollowTheRespondersPattern) {
+  TResponderPair servers;
+  TTempFolder folder;
+  const std::string csvPath = (folder / "run.csv").string();
+  const std::string pngPath = (folder / "run.png").string();
+  std::vector<std::string> args{"run",          "127.0.0.1", "127.0.0.2", "--port",
+                                servers.Port(), "--json",    "--csv",     csvPath};
+  if (ChartsAvailable()) {
+    args.insert(args.end(), {"--png", pngPath});
+  }
+  // No --quiet: stderr is a file, so no progress bar may appear there.
+  const TCliOutcome outcome = RunCliProcess(args);
+  ASSERT_EQ(outcome.ExitCode, 0) << outcome.Err;
+  EXPECT_EQ(outcome.Err, "");
+  EXPECT_EQ(servers.ReferenceCalls->Calls, SampleCount);
+  EXPECT_EQ(servers.ServerCalls->Calls, SampleCount);
+
+  const json j = json::parse(outcome.Out);
+  EXPECT_EQ(j["reference"], json({{"host", "127.0.0.1"},
+                                  {"port", servers.Reference->Port()},
+                                  {"version", "ntpd 4.2.8p15 reference"}}));
+  EXPECT_EQ(j["server"]["version"], "chronyd test");
+  EXPECT_EQ(j["server"]["host"], "127.0.0.2");
+  EXPECT_EQ(j["calls"], SampleCount);
+  ASSERT_EQ(j["quick_check"].size(), 5u);
+  const char* prefixes[] = {"Ref: ", "Org: ", " RX: ", " TX: ", "Rcv: "};
+  for (int k = 0; k < 5; ++k) {
+    const std::string line = j["quick_check"][k];
+    EXPECT_EQ(line.substr(0, 5), prefixes[k]);
+    EXPECT_EQ(line.size(), std::string("Ref: 2026-Dec-16 01:48:01.500000").size()) << line;
+  }
+
+  const json& samples = j["samples"];
+  const json& analysis = j["analysis"];
+  const json& exact = j["exact"];
+  for (const char* key : {"send_us", "receive_us", "ref_mid_us", "server_rx_us", "server_tx_us"}) {
+    ASSERT_EQ(samples[key].size(), std::size_t{SampleCount}) << key;
+    EXPECT_EQ(samples[key][0], 0.0) << key;
+  }
+  for (const char* key : {"server_diffs", "client_diffs", "rx_offsets", "tx_offsets"}) {
+    ASSERT_EQ(analysis[key].size(), std::size_t{SampleCount}) << key;
+  }
+  for (const char* key : {"server_diff_ns", "rx_offset_ns", "tx_offset_ns", "client_diff_ns"}) {
+    ASSERT_EQ(exact[key].size(), std::size_t{SampleCount}) << key;
+    EXPECT_TRUE(exact[key][0].is_null()) << key;
+  }
+
+  for (int i = 1; i < SampleCount; ++i) {
+    const std::string at = " at slot " + std::to_string(i);
+    const double diffNs = static_cast<double>(ServerDiffNsOfSlot(i));
+    // Exact values: the pattern to within the 1-ns rounding.
+    ExpectNear(exact["server_diff_ns"][i], diffNs, 1, "server_diff_ns" + at);
+    ExpectNear(exact["rx_offset_ns"][i], RxOffsetNs, 1, "rx_offset_ns" + at);
+    ExpectNear(exact["tx_offset_ns"][i], RxOffsetNs + diffNs, 1, "tx_offset_ns" + at);
+    // The window's values: the same, within the resolution of absolute doubles.
+    ExpectNear(analysis["server_diffs"][i], diffNs / 1000, 1.5, "server_diffs" + at);
+    ExpectNear(analysis["rx_offsets"][i], RxOffsetNs / 1000.0, 1.5, "rx_offsets" + at);
+    ExpectNear(analysis["tx_offsets"][i], (RxOffsetNs + diffNs) / 1000, 1.5, "tx_offsets" + at);
+    // Doubles come back exactly: the differences re-form from the stored samples.
+    EXPECT_EQ(analysis["server_diffs"][i].get<double>(),
+              samples["server_tx_us"][i].get<double>() - samples["server_rx_us"][i].get<double>())
+        << at;
+    EXPECT_EQ(analysis["client_diffs"][i].get<double>(),
+              samples["receive_us"][i].get<double>() - samples["send_us"][i].get<double>())
+        << at;
+    // The client difference from the same two readings: the window's cuts them to whole ms.
+    const std::int64_t clientNs = exact["client_diff_ns"][i];
+    EXPECT_GE(clientNs, Millisecond) << at;  // the reference waits 1 ms
+    EXPECT_LT(std::abs(analysis["client_diffs"][i].get<double>() - clientNs / 1000.0), 1001.0)
+        << at;
+  }
+
+  EXPECT_EQ(analysis["server_scale"], 2000.0);
+  ExpectNear(analysis["server_max"], 1500, 1.5, "server_max");
+  std::vector<int> expectedCounts(BinCount, 0);
+  expectedCounts[ZeroBinIndex] = 1;           // slot 0
+  expectedCounts[ZeroBinIndex + 50] = 1249;   // 500 µs, even slots 2..2498
+  expectedCounts[ZeroBinIndex + 150] = 1250;  // 1500 µs, odd slots 1..2499
+  EXPECT_EQ(analysis["server_counts"].get<std::vector<int>>(), expectedCounts);
+  const auto clientCounts = analysis["client_counts"].get<std::vector<int>>();
+  ASSERT_EQ(clientCounts.size(), std::size_t{BinCount});
+  EXPECT_EQ(std::accumulate(clientCounts.begin(), clientCounts.end(), 0), SampleCount);
+  EXPECT_EQ(analysis["client_scale"].get<double>(),
+            ChooseScale(analysis["client_max"].get<double>(), ClientScales));
+
+  const json& summary = j["summary"];
+  EXPECT_EQ(summary["values"], "exact");
+  ExpectNear(summary["server_diff_us"]["min"], 500, 0.002, "min");
+  ExpectNear(summary["server_diff_us"]["median"], 1500, 0.002, "median");
+  ExpectNear(summary["server_diff_us"]["p99"], 1500, 0.002, "p99");
+  ExpectNear(summary["rx_offset_us"]["max"], 3, 0.002, "rx max");
+  EXPECT_EQ(j["stale_replies"], json({{"reference", 0}, {"server", 0}}));
+  EXPECT_EQ(j["kod_replies"], json({{"reference", 0}, {"server", 0}}));
+
+  // CSV: the header, one row per slot, and the same doubles as the JSON.
+  const std::vector<std::string> rows = SplitLines(ReadWholeFile(csvPath));
+  ASSERT_EQ(rows.size(), std::size_t{SampleCount} + 1);
+  EXPECT_EQ(rows[0], CsvHeader);
+  for (int i : {0, 1, 1234, 2499}) {
+    std::vector<std::string> fields;
+    std::istringstream row(rows[i + 1]);
+    for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 10u) << rows[i + 1];
+    EXPECT_EQ(fields[0], std::to_string(i));
+    EXPECT_EQ(std::stod(fields[1]), samples["send_us"][i].get<double>());
+    EXPECT_EQ(std::stod(fields[5]), samples["server_tx_us"][i].get<double>());
+    EXPECT_EQ(std::stod(fields[9]), analysis["tx_offsets"][i].get<double>());
+  }
+
+  if (!ChartsAvailable()) return;
+#ifdef NTPPROBE_TEST_PNG_WITH_QT
+  const QImage image(QString::fromStdString(pngPath), "PNG");
+  ASSERT_FALSE(image.isNull());
+  EXPECT_GE(image.width(), 800);
+  EXPECT_GE(image.height(), 500);
+  EXPECT_LE(image.width(), 4000);
+  EXPECT_LE(image.height(), 4000);
+  // The charts' lines are drawn: red and blue pixels.
+  int red = 0, blue = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++red;
+      if (c.blue() > 200 && c.red() < 80 && c.green() < 80) ++blue;
+    }
+  }
+  EXPECT_GT(red, 500);
+  EXPECT_GT(blue, 100);
+#endif
+}
+
+TEST(CliRun, StaleAndKissOfDeathRepliesAreCountedWithABarOnATerminal) {
+  TResponderPair servers;
+  // The test server answers call 100 twice, so calls 101.. read the reply before theirs,
+  // until it drops call 200's request: 100 stale replies.
+  servers.Server->SetNtpRule(servers.ServerRule([](int call, TNtpReplyPlan& plan) {
+    if (call == 100) plan.Copies = 2;
+    if (call == 200) plan.Copies = 0;
+  }));
+  // The reference kisses calls 10 to 14 with RATE.
+  servers.Reference->SetNtpRule(servers.ReferenceRule([](int call, TNtpReplyPlan& plan) {
+    if (call >= 10 && call < 15) {
+      plan.Stratum = 0;
+      plan.ReferenceId = {'R', 'A', 'T', 'E'};
+    }
+  }));
+  const TCliOutcome outcome = RunCliProcess(
+      {"run", "127.0.0.1", "127.0.0.2", "--port", servers.Port()}, TStderrKind::Terminal);
+  ASSERT_EQ(outcome.ExitCode, 0) << outcome.Err;
+
+  const std::vector<std::string> lines = SplitLines(outcome.Out);
+  ASSERT_GT(lines.size(), 10u) << outcome.Out;
+  EXPECT_EQ(lines[0], "Reference server 127.0.0.1 version: ntpd 4.2.8p15 reference");
+  EXPECT_EQ(lines[1], "Test server 127.0.0.2 version: chronyd test");
+  EXPECT_EQ(lines[3].substr(0, 5), "Ref: ");
+  EXPECT_EQ(lines[7].substr(0, 5), "Rcv: ");
+  EXPECT_NE(outcome.Out.find("ServerScale 2000 µs, ClientScale "), std::string::npos);
+  EXPECT_NE(outcome.Out.find("Exact values"), std::string::npos);
+  EXPECT_NE(outcome.Out.find("\nStale replies: reference 0, server 100\n"), std::string::npos)
+      << outcome.Out;
+  EXPECT_NE(outcome.Out.find("\nKoD replies: reference 5 (RATE), server 0\n"), std::string::npos)
+      << outcome.Out;
+
+  EXPECT_NE(outcome.Err.find("] 2500/2500 calls"), std::string::npos) << outcome.Err;
+  EXPECT_EQ(outcome.Err.back(), '\r');  // the bar's line is cleared at the end
+}
+
+TEST(CliRun, SocketErrorPrintsTheErrorBoxMessageAndExitsOne) {
+  // A port on which nothing listens: the version query's receive is refused.
+  std::uint16_t closedPort;
+  {
+    TNtpResponder probe("127.0.0.1");
+    closedPort = probe.Port();
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"run", "127.0.0.1", "127.0.0.1", "--port",
+                                 std::to_string(closedPort), "--json"},
+        std::vector<std::string>{"version", "127.0.0.1", "--port", std::to_string(closedPort)}}) {
+    const TCliOutcome outcome = RunCliProcess(args);
+    EXPECT_EQ(outcome.ExitCode, 1) << args[0];
+    EXPECT_EQ(outcome.Err, "Socket Error # 10054\nConnection reset by peer.\n") << args[0];
+    EXPECT_EQ(outcome.Out, "") << args[0];
+  }
+}
+
+TEST(CliRun, VersionCommandPrintsTheServersTextSafely) {
+  TNtpResponder server("127.0.0.1");
+  server.SetControlRule(ControlReply("version=\"ntpd 4.2.8p15\x1B[2J\""));
+  const TCliOutcome outcome =
+      RunCliProcess({"version", "127.0.0.1", "--port", std::to_string(server.Port())});
+  EXPECT_EQ(outcome.ExitCode, 0) << outcome.Err;
+  EXPECT_EQ(outcome.Out, "ntpd 4.2.8p15\xEF\xBF\xBD[2J\n");
+
+  server.SetControlRule(Silence());
+  const TCliOutcome silent =
+      RunCliProcess({"version", "127.0.0.1", "--port", std::to_string(server.Port())});
+  EXPECT_EQ(silent.ExitCode, 0) << silent.Err;
+  EXPECT_EQ(silent.Out, "\n");
+}
+
+TEST(CliRun, UsageErrorsHelpAndVersion) {
+  const TCliOutcome bad = RunCliProcess({"run", "127.0.0.1"});
+  EXPECT_EQ(bad.ExitCode, 2);
+  EXPECT_NE(bad.Err.find("SERVER is required"), std::string::npos) << bad.Err;
+  EXPECT_EQ(bad.Out, "");
+
+  const TCliOutcome version = RunCliProcess({"--version"});
+  EXPECT_EQ(version.ExitCode, 0);
+  EXPECT_EQ(version.Out, "1.0.2.3\n");
+
+  const TCliOutcome help = RunCliProcess({"run", "--help"});
+  EXPECT_EQ(help.ExitCode, 0);
+  for (const char* option : {"--port", "--json", "--csv", "--png", "--quiet"}) {
+    EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+  }
+
+  if (!ChartsAvailable()) {
+    const TCliOutcome png = RunCliProcess({"run", "a", "b", "--png", "x.png"});
+    EXPECT_EQ(png.ExitCode, 2);
+    EXPECT_EQ(std::count(png.Err.begin(), png.Err.end(), '\n'), 1) << png.Err;
+    EXPECT_NE(png.Err.find("no charts"), std::string::npos) << png.Err;
+  }
+}
+
+TEST(CliRun, ClockSequencePassesAndExitsZero) {
+  const TCliOutcome outcome = RunCliProcess({"clock-sequence"});
+  ASSERT_EQ(outcome.ExitCode, 0) << outcome.Out;
+  const std::vector<std::string> lines = SplitLines(outcome.Out);
+  ASSERT_EQ(lines.size(), 4u) << outcome.Out;
+  EXPECT_EQ(lines[0], "Clock sequence test");
+  EXPECT_EQ(lines[1].substr(0, 12), "  start st  ");
+  EXPECT_EQ(lines[1].size(), std::string("  start st  2026-12-16 01:48:01").size());
+  EXPECT_EQ(lines[2], "Clock sequence test passed");
+  EXPECT_EQ(lines[3], "Clock sequence: 100000001 iterations");
+}
+
+}  // namespace
