@@ -7,6 +7,6 @@
 // server cannot drive the terminal.
 std::string TerminalSafe(const std::string& text);
 
-// The message as the window's error box shows it: CR LF as a line break, and a full stop
-// appended when the last character's code is greater than that of the full stop.
+// The message as the window's error box shows it: CR LF (or a lone CR) as a line break, and a full
+// stop appended when the last character's code is greater than that of the full stop.
 std::string ErrorBoxText(const std::string& message);

@@ -165,6 +165,7 @@ TEST(TextOutput, ErrorBoxTextFollowsTheFullStopRule) {
       {"Socket Error # 11001\r\nHost not found.", "Socket Error # 11001\nHost not found."},
       {"Socket Error # 13\r\nPermission denied", "Socket Error # 13\nPermission denied."},
       {"Socket Error # 4711\r\n", "Socket Error # 4711\n"},
+      {"one\rtwo\r\nthree", "one\ntwo\nthree."},
       {"Done!", "Done!"},
       {"", ""},
   };
