@@ -65,6 +65,9 @@ struct TResponderPair {
         Reference.reset();
       }
     }
+    // One reply held past the 48 ms wait would make every later reply of the run stale.
+    Reference->RaisePriority();
+    Server->RaisePriority();
     Reference->SetControlRule(ControlReply("version=\"ntpd 4.2.8p15 reference\""));
     Server->SetControlRule(ControlReply("version=\"chronyd test\""));
     // Each reference reply waits 1 ms, so that every call's request carries its own

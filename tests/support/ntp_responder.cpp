@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -293,6 +295,16 @@ TNtpResponder::~TNtpResponder() {
   CloseSocket(Socket);
 #ifdef _WIN32
   WSACleanup();
+#endif
+}
+
+bool TNtpResponder::RaisePriority() {
+#ifdef _WIN32
+  return false;
+#else
+  sched_param parameters{};
+  parameters.sched_priority = 10;
+  return pthread_setschedparam(Thread.native_handle(), SCHED_FIFO, &parameters) == 0;
 #endif
 }
 

@@ -108,6 +108,10 @@ class TNtpResponder {
   void QueueNtp(TResponderRule rule);
   void QueueControl(TResponderRule rule);
 
+  // Serves at real-time priority where the system allows it (root on Linux), so that a busy
+  // machine does not hold a reply past a client's 48 ms wait; returns whether it did.
+  bool RaisePriority();
+
   std::vector<TReceivedRequest> Requests() const;
   std::size_t RequestCount() const;
   void ClearRequests();
