@@ -11,7 +11,7 @@
 
 #include "clock_sequence.h"
 #include "clocks.h"
-#include "ntpprobe_version.h"
+#include "file_version.h"
 #ifdef _WIN32
 #include "win32_registry_accessor.h"
 #else
@@ -123,9 +123,9 @@ class TFormNTPtime::TLabelVersion : public IVersionLabel {
 
 TFormNTPtime::TOptions TFormNTPtime::DefaultOptions() {
 #ifdef _WIN32
-  return {NtpprobeVersion, Win32RegistryAccessors(), SystemResolver()};
+  return {ExecutableFileVersion(), Win32RegistryAccessors(), SystemResolver()};
 #else
-  return {NtpprobeVersion, QSettingsAccessorFactory(), SystemResolver()};
+  return {ExecutableFileVersion(), QSettingsAccessorFactory(), SystemResolver()};
 #endif
 }
 
