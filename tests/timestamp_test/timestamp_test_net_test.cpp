@@ -57,7 +57,7 @@ std::optional<std::uint32_t> FakeResolve(const std::string& host) {
 // The test server's address. Wine 8 binds a socket asked for 127.0.0.x other than 127.0.0.1
 // to every address, so its replies come from 127.0.0.1 and a client connected to 127.0.0.2
 // drops them (an accepted difference from Windows): under Wine the test server is 127.0.0.1
-// too, on a port of its own.
+// too, on a port of its own. Tests name the test server by TestHost.
 const std::string TestHost = RunningUnderWine() ? "127.0.0.1" : "127.0.0.2";
 
 class Exchange : public ::testing::Test {
@@ -200,9 +200,9 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
 }
 
 TEST_F(Exchange, EveryRunBeginsWithItsOwnWarmUp) {
-  Probe->Run("127.0.0.1", "127.0.0.2");
+  Probe->Run("127.0.0.1", TestHost);
   FillStoreWithSentinels();
-  Probe->Run("127.0.0.1", "127.0.0.2");
+  Probe->Run("127.0.0.1", TestHost);
   EXPECT_EQ(NtpRequests(Reference).size(), 5000u);
   EXPECT_EQ(NtpRequests(TestServer).size(), 5000u);
   EXPECT_EQ(ControlRequests(Reference), 1u);
