@@ -58,12 +58,25 @@ void SendFrom(const std::string& address, std::uint16_t toPort, std::vector<std:
 
 const std::vector<std::uint8_t> Request(48, 0x0B);
 
+// Wine 8 binds a socket asked for 127.0.0.2 to every address; its replies then come from
+// 127.0.0.1 and miss the client connected to 127.0.0.2. Windows serves it as asked.
+constexpr const char* WineSecondAddressNote = "Wine cannot serve from 127.0.0.2";
+
 class UdpClient : public ::testing::Test {
  protected:
   // A client aimed at Server, not yet connected.
   void Aim(TUdpClient& client, const std::string& host) {
     client.SetHost(host);
     client.SetPort(Server.Port());
+  }
+
+  // Sends one request on the connected Client: `answering` gets it and replies, Server not.
+  void ExpectOnlyAnswerFrom(const TNtpResponder& answering) {
+    Client.SendBuffer(Request);
+    std::array<std::uint8_t, 48> reply{};
+    EXPECT_EQ(Client.ReceiveBuffer(reply, 1000), 48);
+    EXPECT_EQ(answering.RequestCount(), 1u);
+    EXPECT_EQ(Server.RequestCount(), 0u);
   }
 
   TNtpResponder Server{"127.0.0.1"};
@@ -94,18 +107,12 @@ TEST_F(UdpClient, LiteralsAndLocalhostInAnyCaseNeedNoResolver) {
 }
 
 TEST_F(UdpClient, OtherNamesGoToTheResolverUnchanged) {
-  // Wine 8 binds a socket asked for 127.0.0.2 to every address; its replies then come from
-  // 127.0.0.1 and miss the client connected to 127.0.0.2. Windows serves it as asked.
-  if (RunningUnderWine()) GTEST_SKIP() << "Wine cannot serve from 127.0.0.2";
+  if (RunningUnderWine()) GTEST_SKIP() << WineSecondAddressNote;
   TNtpResponder second("127.0.0.2", Server.Port());
   Resolver.Names["ntp.example"] = 0x7F000002;
   Aim(Client, "ntp.example");
   Client.Connect();
-  Client.SendBuffer(Request);
-  std::array<std::uint8_t, 48> reply{};
-  EXPECT_EQ(Client.ReceiveBuffer(reply, 1000), 48);
-  EXPECT_EQ(second.RequestCount(), 1u);
-  EXPECT_EQ(Server.RequestCount(), 0u);
+  ExpectOnlyAnswerFrom(second);
   EXPECT_EQ(Resolver.Lookups, std::vector<std::string>{"ntp.example"});
 }
 
@@ -144,19 +151,13 @@ TEST_F(UdpClient, ChangedHostTextDisconnectsSameTextDoesNot) {
 }
 
 TEST_F(UdpClient, ReconnectReachesTheNewHost) {
-  // Wine 8 binds a socket asked for 127.0.0.2 to every address; its replies then come from
-  // 127.0.0.1 and miss the client connected to 127.0.0.2. Windows serves it as asked.
-  if (RunningUnderWine()) GTEST_SKIP() << "Wine cannot serve from 127.0.0.2";
+  if (RunningUnderWine()) GTEST_SKIP() << WineSecondAddressNote;
   TNtpResponder second("127.0.0.2", Server.Port());
   Aim(Client, "127.0.0.1");
   Client.Connect();
   Client.SetHost("127.0.0.2");
   Client.Connect();
-  Client.SendBuffer(Request);
-  std::array<std::uint8_t, 48> reply{};
-  EXPECT_EQ(Client.ReceiveBuffer(reply, 1000), 48);
-  EXPECT_EQ(second.RequestCount(), 1u);
-  EXPECT_EQ(Server.RequestCount(), 0u);
+  ExpectOnlyAnswerFrom(second);
 }
 
 TEST_F(UdpClient, SendsExactlyTheBytesAsOneDatagram) {
