@@ -16,7 +16,7 @@
 #include "registry_accessor.h"
 #include "result_charts.h"
 #include "text_locale.h"
-#include "timestamp_test.h"
+#include "timestamp_run.h"
 #include "udp_client.h"
 #include "wyr_edit.h"
 

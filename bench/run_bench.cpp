@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "bench_support.h"
-#include "timestamp_test.h"
+#include "timestamp_run.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

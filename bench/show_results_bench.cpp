@@ -11,7 +11,7 @@
 
 #include "bench_support.h"
 #include "result_charts.h"
-#include "timestamp_test.h"
+#include "timestamp_run.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "timestamp_test.h"
+#include "timestamp_run.h"
 #include "ui_sinks.h"
 
 class TChartAxes;
@@ -57,11 +57,11 @@ class TResultCharts {
   TTimestampTest::TResultSeries Series();
 
   // Series by their names: Series1, FastLineSeries1, FastLineSeries2, FastLineSeries3, Series2.
-  QLineSeries* Series1() const;
-  QLineSeries* FastLineSeries1() const;
-  QLineSeries* FastLineSeries2() const;
-  QLineSeries* FastLineSeries3() const;
-  QLineSeries* Series2() const;
+  QLineSeries* Series1() const;          // log server histogram
+  QLineSeries* FastLineSeries1() const;  // log client histogram
+  QLineSeries* FastLineSeries2() const;  // linear server histogram
+  QLineSeries* FastLineSeries3() const;  // RX offsets
+  QLineSeries* Series2() const;          // TX offsets
 
   // The four charts, each chartSize, in two columns 8 pixels apart (Chart1, Chart2 on top;
   // Chart3, Chart4 below).

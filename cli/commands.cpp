@@ -11,7 +11,7 @@
 #include "run_result.h"
 #include "server_version.h"
 #include "text_output.h"
-#include "timestamp_test.h"
+#include "timestamp_run.h"
 
 namespace {
 

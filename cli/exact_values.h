@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "run_analysis.h"
-#include "timestamp_test.h"
+#include "timestamp_run.h"
 
 // a - b for two era-0 NTP timestamps, in nanoseconds, rounded to the nearest.
 std::int64_t NTPDifferenceNs(const TNTPTimestamp& a, const TNTPTimestamp& b);

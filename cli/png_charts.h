@@ -3,7 +3,7 @@
 // without Qt have no charts and say so.
 #include <string>
 
-#include "timestamp_test.h"
+#include "timestamp_run.h"
 
 // Whether this build can draw charts.
 bool ChartsAvailable();

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "timestamp_test.h"
+#include "timestamp_run.h"
 
 bool IsStaleReply(const TNTPPacket& request, const TNTPPacket& reply);
 // A reply to this request (not stale) with stratum 0.

@@ -13,7 +13,7 @@
 #include "recording_sinks.h"
 #include "run_analysis.h"
 #include "server_version.h"
-#include "timestamp_test.h"
+#include "timestamp_run.h"
 
 namespace {
 

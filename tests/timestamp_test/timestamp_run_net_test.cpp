@@ -10,7 +10,7 @@
 #include "ntp_responder.h"
 #include "recording_sinks.h"
 #include "server_version.h"
-#include "timestamp_test.h"
+#include "timestamp_run.h"
 
 using namespace std::chrono_literals;
 

@@ -42,7 +42,8 @@ class TTimestampTest {
   void TakeSample();
   void SetHostTexts(const std::string& referenceHost, const std::string& testHost);
 
-  // Analyses the store and refills the five result series; returns the analysis.
+  // Analyses the store and refills the five result series; returns the analysis. The series
+  // keep the names that the window's charts give them.
   struct TResultSeries {
     IChartSeries& Series1;          // log server histogram
     IChartSeries& FastLineSeries1;  // log client histogram
@@ -59,8 +60,8 @@ class TTimestampTest {
   // Called after every stored call.
   std::function<void(const TCallRecord&)> OnCallStored;
 
-  TUdpClient IdUDPClientRef;
-  TUdpClient IdUDPClientGetNTP;
+  TUdpClient IdUDPClientRef;     // the reference server's client
+  TUdpClient IdUDPClientGetNTP;  // the test server's client
 
   // Exchange buffers and sample store, in the order the exchange documents them.
   std::array<std::uint8_t, NTPPacketSize> RefReceiveBuffer{};

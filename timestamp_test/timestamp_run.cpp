@@ -1,4 +1,4 @@
-#include "timestamp_test.h"
+#include "timestamp_run.h"
 
 #include <cstring>
 #include <vector>
