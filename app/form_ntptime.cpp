@@ -1,9 +1,7 @@
 #include "form_ntptime.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
@@ -12,6 +10,7 @@
 #include "clock_sequence.h"
 #include "clocks.h"
 #include "file_version.h"
+#include "printable_text.h"
 #ifdef _WIN32
 #include "win32_registry_accessor.h"
 #else
@@ -54,22 +53,6 @@ QString DisplayLines(const QString& text) {
   return lines;
 }
 
-TextLocale SystemTextLocale() {
-  const QLocale locale = QLocale::system();
-  TextLocale text;
-  for (int month = 1; month <= 12; ++month) {
-    text.ShortMonthNames[static_cast<std::size_t>(month - 1)] =
-        locale.monthName(month, QLocale::ShortFormat).toStdString();
-  }
-  // The first character that follows the hours in the locale's time format.
-  const QString format = locale.timeFormat(QLocale::LongFormat);
-  const QRegularExpressionMatch separator =
-      QRegularExpression(QStringLiteral("[hH]+([^hHmsaApPt ]+)")).match(format);
-  if (separator.hasMatch()) text.TimeSeparator = separator.captured(1).left(1).toStdString();
-  text.DecimalSeparator = locale.decimalPoint().toStdString();
-  return text;
-}
-
 namespace {
 
 // Server text is shown as plain text: a tooltip that could be read as rich text is escaped.
@@ -110,9 +93,9 @@ class TFormNTPtime::TLabelVersion : public IVersionLabel {
  public:
   explicit TLabelVersion(QLabel* label) : Label(label) {}
   void SetVersion(const std::string& text) override {
-    const QString version = QString::fromStdString(text);
-    Label->setText(version);
-    Label->setToolTip(PlainToolTip(version));
+    // One line in the label; the whole text in the tooltip.
+    Label->setText(QString::fromStdString(PrintableText(text)));
+    Label->setToolTip(PlainToolTip(QString::fromStdString(text)));
     FitLabel(Label, VersionLabelSize);
   }
   void RepaintNow() override { Label->repaint(); }

@@ -15,7 +15,7 @@
 
 #include "registry_accessor.h"
 #include "result_charts.h"
-#include "text_locale.h"
+#include "system_text_locale.h"
 #include "timestamp_run.h"
 #include "udp_client.h"
 #include "wyr_edit.h"
@@ -32,9 +32,6 @@ QString WithFullStop(const QString& message);
 
 // Line breaks of any kind (CR LF, CR, LF) as the line feeds that Qt's text widgets expect.
 QString DisplayLines(const QString& text);
-
-// The locale pieces of our texts, taken from the system's locale.
-TextLocale SystemTextLocale();
 
 class TFormNTPtime : public QWidget {
   Q_OBJECT

@@ -7,6 +7,7 @@
 #include "json_report.h"
 #include "plain_report.h"
 #include "png_charts.h"
+#include "printable_text.h"
 #include "progress_bar.h"
 #include "run_result.h"
 #include "server_version.h"
@@ -91,7 +92,7 @@ int VersionCommand(const TVersionOptions& options, std::ostream& out, std::ostre
   try {
     client.SetHost(options.Host);
     client.Connect();
-    out << TerminalSafe(GetServerVersion(client)) << '\n';
+    out << PrintableText(GetServerVersion(client)) << '\n';
   } catch (const ESocketError& e) {
     err << ErrorBoxText(e.what()) << '\n';
     return ExitRuntimeError;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "text_output.h"
+#include "printable_text.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void WriteStatsRow(std::ostream& out, const char* name, const TSummaryStats& sta
 std::string KissCodeList(const TReplyCounts& counts) {
   std::string list;
   for (const std::string& code : counts.KissCodes) {
-    list += (list.empty() ? "" : ", ") + TerminalSafe(code);
+    list += (list.empty() ? "" : ", ") + PrintableText(code);
   }
   return list.empty() ? "" : " (" + list + ")";
 }
@@ -31,10 +31,10 @@ std::string KissCodeList(const TReplyCounts& counts) {
 }  // namespace
 
 void WritePlainReport(const TRunResult& result, std::ostream& out) {
-  out << "Reference server " << TerminalSafe(result.Reference.Host)
-      << " version: " << TerminalSafe(result.Reference.Version) << '\n';
-  out << "Test server " << TerminalSafe(result.Server.Host)
-      << " version: " << TerminalSafe(result.Server.Version) << '\n';
+  out << "Reference server " << PrintableText(result.Reference.Host)
+      << " version: " << PrintableText(result.Reference.Version) << '\n';
+  out << "Test server " << PrintableText(result.Server.Host)
+      << " version: " << PrintableText(result.Server.Version) << '\n';
   out << '\n';
   for (const std::string& line : result.QuickCheck) out << line << '\n';
   out << '\n';

@@ -1,5 +1,5 @@
 // Hostile servers as the window shows them: version texts with markup stay plain text in the
-// label and its tooltip, and an oversized control reply ends Go with the error box.
+// label (on one line) and its tooltip, and an oversized control reply ends Go with the error box.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +9,7 @@
 
 #include "form_ntptime.h"
 #include "ntp_responder.h"
+#include "printable_text.h"
 
 namespace {
 
@@ -63,13 +64,19 @@ TEST_F(HostileWindow, VersionTextWithMarkupIsShownAsPlainText) {
     // Bytes of 0x80 and above read as Windows-1252: 0xE9 is é.
     const QString expected = QString::fromUtf8(start) +
                              QString::fromUtf8(version.substr(0, version.size() - 1)) + u'\u00e9';
+    // The label shows one line, control characters as U+FFFD; the tooltip the whole text.
     EXPECT_EQ(Form->LabelTestVersion->textFormat(), Qt::PlainText);
-    EXPECT_EQ(Form->LabelTestVersion->text(), expected);
+    EXPECT_EQ(Form->LabelTestVersion->text(),
+              QString::fromStdString(PrintableText(expected.toStdString())));
+    EXPECT_EQ(Form->LabelTestVersion->height(), Form->LabelServer->height());
+    EXPECT_LT(Form->LabelTestVersion->geometry().bottom(), Form->LabelResults->y());
     bool hasImage = true;
     const QString shown = ToolTipAsShown(Form->LabelTestVersion->toolTip(), &hasImage);
     EXPECT_FALSE(hasImage);
     EXPECT_TRUE(shown.contains("<b>x</b><img src=x onerror=alert(1)>")) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QString::fromUtf8(start).trimmed())) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("\x1b[2J")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("line2")) << shown.toStdString();
   }
 }
 
