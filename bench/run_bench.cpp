@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
   TNullVersionLabel refLabel;
   TNullVersionLabel testLabel;
   TTimestampTest test(diagnostics, refLabel, testLabel);
-  test.IdUDPClientRef.SetPort(std::atoi(argv[1]));
-  test.IdUDPClientGetNTP.SetPort(std::atoi(argv[2]));
+  test.SetPorts(std::atoi(argv[1]), std::atoi(argv[2]));
 
   std::int64_t begin = 0;
   std::int64_t end = 0;

@@ -209,7 +209,7 @@ TResultCharts::~TResultCharts() {
   }
 }
 
-TTimestampTest::TResultSeries TResultCharts::Series() {
+TResultSeries TResultCharts::Series() {
   return {*Adapters[0], *Adapters[1], *Adapters[2], *Adapters[3], *Adapters[4]};
 }
 

@@ -54,7 +54,7 @@ class TResultCharts {
   QChartView* Chart4() const { return Views[3]; }
 
   // The five series in the order ShowResults fills them.
-  TTimestampTest::TResultSeries Series();
+  TResultSeries Series();
 
   // Series by their names: Series1, FastLineSeries1, FastLineSeries2, FastLineSeries3, Series2.
   QLineSeries* Series1() const;          // log server histogram

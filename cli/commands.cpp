@@ -16,15 +16,9 @@
 
 namespace {
 
-// Runs the test; fills result and returns true, or reports the socket error and returns false.
-bool TakeRun(TTimestampTest& test, const TRunOptions& options, TLineDiagnostics& diagnostics,
-             TRunResult& result, std::ostream& err) {
-  test.IdUDPClientRef.SetPort(options.Port);
-  test.IdUDPClientGetNTP.SetPort(options.Port);
-  test.OnCallStored = [&result](const TCallRecord& call) {
-    result.Exact.Add(call);
-    result.Quality.Add(call);
-  };
+// Runs the test; returns true, or reports the socket error and returns false.
+bool TakeRun(TTimestampTest& test, const TRunOptions& options, std::ostream& err) {
+  test.SetPorts(options.Port, options.Port);
   std::optional<TProgressBar> bar;
   if (ShouldShowProgress(options.Quiet)) {
     bar.emplace(err, SampleCount);
@@ -38,16 +32,6 @@ bool TakeRun(TTimestampTest& test, const TRunOptions& options, TLineDiagnostics&
     return false;
   }
   if (bar) bar->Finish();
-
-  TPointSeries series[5];
-  result.Analysis = test.ShowResults({series[0], series[1], series[2], series[3], series[4]});
-  result.Calls = test.SampleIndex;
-  result.QuickCheck = diagnostics.Lines;
-  result.SendTimes = test.SendTimes;
-  result.ReceiveTimes = test.ReceiveTimes;
-  result.RefMidTimes = test.RefMidTimes;
-  result.ServerRXTimes = test.ServerRXTimes;
-  result.ServerTXTimes = test.ServerTXTimes;
   return true;
 }
 
@@ -60,10 +44,17 @@ int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
   TTextVersionLabel testVersion;
   auto test = std::make_unique<TTimestampTest>(diagnostics, refVersion, testVersion, TextLocale{},
                                                resolver);
-  auto result = std::make_unique<TRunResult>();
-  if (!TakeRun(*test, options, diagnostics, *result, err)) return ExitRuntimeError;
-  result->Reference = {options.Reference, options.Port, refVersion.Text};
-  result->Server = {options.Server, options.Port, testVersion.Text};
+  if (!TakeRun(*test, options, err)) return ExitRuntimeError;
+  const auto result = std::make_unique<TRunResult>(TRunResult{
+      {options.Reference, options.Port, refVersion.Text},
+      {options.Server, options.Port, testVersion.Text},
+      test->SampleIndex(),
+      diagnostics.Lines,
+      test->Samples(),
+      test->Analyse(),
+      test->ExactValues(),
+      test->ReplyQuality(),
+  });
 
   if (options.Json) {
     WriteJsonReport(*result, out);

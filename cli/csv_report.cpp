@@ -18,12 +18,13 @@ void WriteNumber(std::ostream& out, double value) {
 
 void WriteCsv(const TRunResult& result, std::ostream& out) {
   const TRunAnalysis& r = result.Analysis;
+  const TSampleView& s = result.Samples;
   out << CsvHeader << '\n';
   for (int i = 0; i < SampleCount; ++i) {
     out << i;
-    for (const double value : {result.SendTimes[i], result.ReceiveTimes[i], result.RefMidTimes[i],
-                               result.ServerRXTimes[i], result.ServerTXTimes[i], r.ServerDiffs[i],
-                               r.ClientDiffs[i], r.RXOffsets[i], r.TXOffsets[i]}) {
+    for (const double value :
+         {s.SendTimes[i], s.ReceiveTimes[i], s.RefMidTimes[i], s.ServerRXTimes[i],
+          s.ServerTXTimes[i], r.ServerDiffs[i], r.ClientDiffs[i], r.RXOffsets[i], r.TXOffsets[i]}) {
       WriteNumber(out, value);
     }
     out << '\n';

@@ -44,11 +44,11 @@ void WriteJsonReport(const TRunResult& result, std::ostream& out) {
   json["server"] = ServerJson(result.Server);
   json["calls"] = result.Calls;
   json["quick_check"] = result.QuickCheck;
-  json["samples"] = {{"send_us", ArrayJson(result.SendTimes)},
-                     {"receive_us", ArrayJson(result.ReceiveTimes)},
-                     {"ref_mid_us", ArrayJson(result.RefMidTimes)},
-                     {"server_rx_us", ArrayJson(result.ServerRXTimes)},
-                     {"server_tx_us", ArrayJson(result.ServerTXTimes)}};
+  json["samples"] = {{"send_us", ArrayJson(result.Samples.SendTimes)},
+                     {"receive_us", ArrayJson(result.Samples.ReceiveTimes)},
+                     {"ref_mid_us", ArrayJson(result.Samples.RefMidTimes)},
+                     {"server_rx_us", ArrayJson(result.Samples.ServerRXTimes)},
+                     {"server_tx_us", ArrayJson(result.Samples.ServerTXTimes)}};
   json["analysis"] = {{"server_diffs", ArrayJson(r.ServerDiffs)},
                       {"client_diffs", ArrayJson(r.ClientDiffs)},
                       {"server_max", r.ServerMax},

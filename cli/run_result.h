@@ -1,7 +1,7 @@
 #pragma once
 // Everything one run of the timestamp test yields for the command line's reports: the
-// servers, the quick check, the sample store, its analysis, the exact values and the reply
-// checks, and the summary taken from the exact values.
+// servers, the quick check, and the run's sample store, analysis, exact values and reply
+// checks as the core keeps them.
 #include <string>
 #include <vector>
 
@@ -16,27 +16,13 @@ struct TServerInfo {
   std::string Version;
 };
 
-struct TRunSummary {
-  TSummaryStats ServerDiffUs;
-  TSummaryStats ClientDiffUs;
-  TSummaryStats RXOffsetUs;
-  TSummaryStats TXOffsetUs;
-};
-
 struct TRunResult {
   TServerInfo Reference;
   TServerInfo Server;
   int Calls = 0;
   std::vector<std::string> QuickCheck;
-  TSampleArray SendTimes{};
-  TSampleArray ReceiveTimes{};
-  TSampleArray RefMidTimes{};
-  TSampleArray ServerRXTimes{};
-  TSampleArray ServerTXTimes{};
-  TRunAnalysis Analysis{};
-  TExactValues Exact;
-  TReplyQuality Quality;
+  TSampleView Samples;
+  TRunAnalysis Analysis;
+  const TExactValues& Exact;
+  const TReplyQuality& Quality;
 };
-
-// Statistics of the exact values over the stored slots, in microseconds.
-TRunSummary SummariseRun(const TExactValues& exact);

@@ -1,6 +1,6 @@
 #pragma once
 // The core's screen interfaces as the command line needs them: lines kept or printed,
-// a version text kept, chart points kept.
+// a version text kept.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,11 +34,4 @@ class TTextVersionLabel : public IVersionLabel {
   void RepaintNow() override {}
 
   std::string Text;
-};
-
-class TPointSeries : public IChartSeries {
- public:
-  void Replace(const std::vector<TChartPoint>& points) override { Points = points; }
-
-  std::vector<TChartPoint> Points;
 };

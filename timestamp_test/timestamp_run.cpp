@@ -1,7 +1,7 @@
 #include "timestamp_run.h"
 
 #include <cstring>
-#include <vector>
+#include <stdexcept>
 
 #include "server_version.h"
 
@@ -25,21 +25,33 @@ TTimestampTest::TTimestampTest(IDiagnosticsList& diagnostics, IVersionLabel& ref
       TestVersionLabel(testVersionLabel),
       Locale(std::move(locale)) {}
 
-void TTimestampTest::SetHostTexts(const std::string& referenceHost, const std::string& testHost) {
-  ReferenceHostText = referenceHost;
-  TestHostText = testHost;
+void TTimestampTest::SetPorts(int referencePort, int testPort) {
+  IdUDPClientRef.SetPort(referencePort);
+  IdUDPClientGetNTP.SetPort(testPort);
 }
 
 void TTimestampTest::Run(const std::string& referenceHost, const std::string& testHost) {
-  SetHostTexts(referenceHost, testHost);
-  Diagnostics.Clear();
-  Primed = false;
-  SampleIndex = 0;
+  StartRun(referenceHost, testHost);
   do {
-    TakeSample();
-    ++SampleIndex;
-    if (OnProgress) OnProgress(SampleIndex);
-  } while (SampleIndex < SampleCount);
+    NextCall();
+  } while (!RunComplete());
+}
+
+void TTimestampTest::StartRun(const std::string& referenceHost, const std::string& testHost) {
+  ReferenceHostText = referenceHost;
+  TestHostText = testHost;
+  Diagnostics.Clear();
+  Store.Primed = false;
+  Store.SampleIndex = 0;
+  Quality = {};
+  Exact = {};
+}
+
+void TTimestampTest::NextCall() {
+  if (RunComplete()) throw std::logic_error("the run has made all its calls");
+  TakeSample();
+  ++Store.SampleIndex;
+  if (OnProgress) OnProgress(Store.SampleIndex);
 }
 
 void TTimestampTest::ConnectIfNeeded(TUdpClient& client, const std::string& host,
@@ -55,83 +67,72 @@ void TTimestampTest::TakeSample() {
   ConnectIfNeeded(IdUDPClientRef, ReferenceHostText, RefVersionLabel);
   ConnectIfNeeded(IdUDPClientGetNTP, TestHostText, TestVersionLabel);
 
-  RefPacket = TNTPPacket{};
-  RefPacket.LiVnMode = NTPClientRequestByte0;
+  State.RefPacket = TNTPPacket{};
+  State.RefPacket.LiVnMode = NTPClientRequestByte0;
   const TClockReading sendReading = ReadUtcClock();
   const double sendTime = DateTimeFromReading(sendReading);
-  DateTimeToNTP(sendTime, RefPacket.TransmitTimestamp);
-  const TNTPPacket request = RefPacket;
+  DateTimeToNTP(sendTime, State.RefPacket.TransmitTimestamp);
+  const TNTPPacket request = State.RefPacket;
 
-  CopyBytes(RefPacket, RefSendBuffer.data());
-  CopyBytes(RefPacket, TestSendBuffer.data());
+  CopyBytes(State.RefPacket, State.RefSendBuffer.data());
+  CopyBytes(State.RefPacket, State.TestSendBuffer.data());
 
-  IdUDPClientRef.SendBuffer(RefSendBuffer);
-  IdUDPClientRef.ReceiveBuffer(RefReceiveBuffer, ReplyWaitMs);
+  IdUDPClientRef.SendBuffer(State.RefSendBuffer);
+  IdUDPClientRef.ReceiveBuffer(State.RefReceiveBuffer, ReplyWaitMs);
   const TClockReading receiveReading = ReadUtcClock();
   const double receiveTime = DateTimeFromReading(receiveReading);
 
-  IdUDPClientGetNTP.SendBuffer(TestSendBuffer);
-  IdUDPClientGetNTP.ReceiveBuffer(TestReceiveBuffer, ReplyWaitMs);
+  IdUDPClientGetNTP.SendBuffer(State.TestSendBuffer);
+  IdUDPClientGetNTP.ReceiveBuffer(State.TestReceiveBuffer, ReplyWaitMs);
 
-  std::memcpy(&RefPacket, RefReceiveBuffer.data(), NTPPacketSize);
-  std::memcpy(&TestPacket, TestReceiveBuffer.data(), NTPPacketSize);
+  std::memcpy(&State.RefPacket, State.RefReceiveBuffer.data(), NTPPacketSize);
+  std::memcpy(&State.TestPacket, State.TestReceiveBuffer.data(), NTPPacketSize);
   TNTPTimestamp receiveStamp;
   DateTimeToNTP(receiveTime, receiveStamp);
 
-  if (!Primed) {
-    Primed = true;
-    SampleIndex = 0;
+  if (!Store.Primed) {
+    Store.Primed = true;
+    Store.SampleIndex = 0;
     return;
   }
 
-  const int i = SampleIndex;
-  RefMidTimes[i] =
-      (NTPToDateTime(RefPacket.ReceiveTimestamp) + NTPToDateTime(RefPacket.TransmitTimestamp)) *
-      HalfMicrosecondsPerDay;
-  SendTimes[i] = sendTime * MicrosecondsPerDay;
-  ServerRXTimes[i] = NTPToDateTime(TestPacket.ReceiveTimestamp) * MicrosecondsPerDay;
-  ServerTXTimes[i] = NTPToDateTime(TestPacket.TransmitTimestamp) * MicrosecondsPerDay;
-  ReceiveTimes[i] = receiveTime * MicrosecondsPerDay;
+  const int i = Store.SampleIndex;
+  Store.RefMidTimes[i] = (NTPToDateTime(State.RefPacket.ReceiveTimestamp) +
+                          NTPToDateTime(State.RefPacket.TransmitTimestamp)) *
+                         HalfMicrosecondsPerDay;
+  Store.SendTimes[i] = sendTime * MicrosecondsPerDay;
+  Store.ServerRXTimes[i] = NTPToDateTime(State.TestPacket.ReceiveTimestamp) * MicrosecondsPerDay;
+  Store.ServerTXTimes[i] = NTPToDateTime(State.TestPacket.TransmitTimestamp) * MicrosecondsPerDay;
+  Store.ReceiveTimes[i] = receiveTime * MicrosecondsPerDay;
 
   if (i <= QuickCheckSlot) PrintQuickCheck(receiveStamp);
-  if (OnCallStored) {
-    OnCallStored(TCallRecord{i, sendReading, receiveReading, request, RefPacket, TestPacket});
-  }
+  const TCallRecord call{i,       sendReading,     receiveReading,
+                         request, State.RefPacket, State.TestPacket};
+  Quality.Add(call);
+  Exact.Add(call);
+  if (OnCallStored) OnCallStored(call);
 }
 
 void TTimestampTest::PrintQuickCheck(const TNTPTimestamp& receiveStamp) {
   Diagnostics.Clear();
-  Diagnostics.Append("Ref: " + NTPTimestampToText(TestPacket.ReferenceTimestamp, Locale));
-  Diagnostics.Append("Org: " + NTPTimestampToText(TestPacket.OriginateTimestamp, Locale));
-  Diagnostics.Append(" RX: " + NTPTimestampToText(TestPacket.ReceiveTimestamp, Locale));
-  Diagnostics.Append(" TX: " + NTPTimestampToText(TestPacket.TransmitTimestamp, Locale));
+  Diagnostics.Append("Ref: " + NTPTimestampToText(State.TestPacket.ReferenceTimestamp, Locale));
+  Diagnostics.Append("Org: " + NTPTimestampToText(State.TestPacket.OriginateTimestamp, Locale));
+  Diagnostics.Append(" RX: " + NTPTimestampToText(State.TestPacket.ReceiveTimestamp, Locale));
+  Diagnostics.Append(" TX: " + NTPTimestampToText(State.TestPacket.TransmitTimestamp, Locale));
   Diagnostics.Append("Rcv: " + NTPTimestampToText(receiveStamp, Locale));
 }
 
 TSampleView TTimestampTest::Samples() const {
-  return {SendTimes, ReceiveTimes, RefMidTimes, ServerRXTimes, ServerTXTimes};
+  return {Store.SendTimes, Store.ReceiveTimes, Store.RefMidTimes, Store.ServerRXTimes,
+          Store.ServerTXTimes};
+}
+
+TRunAnalysis TTimestampTest::Analyse() const {
+  return AnalyseSamples(Samples());
 }
 
 TRunAnalysis TTimestampTest::ShowResults(const TResultSeries& series) const {
-  const TRunAnalysis r = AnalyseSamples(Samples());
-
-  std::vector<TChartPoint> serverPoints(BinCount);
-  std::vector<TChartPoint> clientPoints(BinCount);
-  for (int j = 0; j < BinCount; ++j) {
-    serverPoints[j] = {BinPosition(j, r.ServerScale), static_cast<double>(r.ServerCounts[j])};
-    clientPoints[j] = {BinPosition(j, r.ClientScale), static_cast<double>(r.ClientCounts[j])};
-  }
-  series.Series1.Replace(serverPoints);
-  series.FastLineSeries2.Replace(serverPoints);
-  series.FastLineSeries1.Replace(clientPoints);
-
-  std::vector<TChartPoint> rxPoints(SampleCount);
-  std::vector<TChartPoint> txPoints(SampleCount);
-  for (int k = 0; k < SampleCount; ++k) {
-    rxPoints[k] = {static_cast<double>(k), r.RXOffsets[k]};
-    txPoints[k] = {static_cast<double>(k), r.TXOffsets[k]};
-  }
-  series.FastLineSeries3.Replace(rxPoints);
-  series.Series2.Replace(txPoints);
-  return r;
+  const TRunAnalysis analysis = Analyse();
+  FillResultSeries(analysis, series);
+  return analysis;
 }

@@ -1,14 +1,19 @@
 #pragma once
 // The timestamp test: runs of 2500 paired exchanges with a reference server and a test
-// server, the sample store they fill, and the exchange state. One object owns it all; the
-// window (or the CLI) holds one and calls Run, then ShowResults.
+// server, the sample store they fill, the exchange state, and what the run's replies say
+// about their servers (stale and kiss-o'-death replies, exact values). One object owns it
+// all; the window (or the CLI) holds one and calls Run, then ShowResults.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "call_record.h"
 #include "clocks.h"
+#include "exact_values.h"
 #include "ntp_definitions.h"
+#include "reply_quality.h"
+#include "result_series.h"
 #include "run_analysis.h"
 #include "text_locale.h"
 #include "udp_client.h"
@@ -17,15 +22,28 @@
 inline constexpr int ReplyWaitMs = 48;
 inline constexpr int QuickCheckSlot = 1;
 
-// What one stored call saw, raw, for callers that want more than the sample store keeps
-// (exact values, reply checks). Reported after the call's slot is stored.
-struct TCallRecord {
-  int Slot;
-  TClockReading SendReading;     // the reading behind the stored send time
-  TClockReading ReceiveReading;  // the reading behind the stored receive time
-  const TNTPPacket& Request;
-  const TNTPPacket& RefReply;
-  const TNTPPacket& TestReply;
+using TPacketBuffer = std::array<std::uint8_t, NTPPacketSize>;
+
+// The exchange's buffers and packets: each receive buffer keeps the last datagram its client
+// took, across calls and runs (zeros before the first).
+struct TExchangeState {
+  TPacketBuffer RefReceiveBuffer{};
+  TPacketBuffer RefSendBuffer{};
+  TPacketBuffer TestReceiveBuffer{};
+  TPacketBuffer TestSendBuffer{};
+  TNTPPacket RefPacket{};
+  TNTPPacket TestPacket{};
+};
+
+// The sample store, in microseconds: a run fills slots 1..2499.
+struct TSampleStore {
+  TSampleArray SendTimes{};
+  TSampleArray ReceiveTimes{};
+  std::int32_t SampleIndex = 0;  // the slot the next stored call writes
+  TSampleArray RefMidTimes{};
+  TSampleArray ServerRXTimes{};
+  TSampleArray ServerTXTimes{};
+  bool Primed = false;  // the run's warm-up call is done
 };
 
 class TTimestampTest {
@@ -34,53 +52,52 @@ class TTimestampTest {
                  IVersionLabel& testVersionLabel, TextLocale locale = {},
                  const TIPv4Resolver& resolver = SystemResolver());
 
+  // The servers' port (123 unless set).
+  void SetPorts(int referencePort, int testPort);
+
   // One run: clears the diagnostics list, makes one warm-up call and 2499 stored calls
   // (slots 1..2499) with the hosts as typed. Socket errors end it, keeping what was done.
   void Run(const std::string& referenceHost, const std::string& testHost);
 
-  // One paired exchange with the hosts last given to Run or SetHostTexts.
-  void TakeSample();
-  void SetHostTexts(const std::string& referenceHost, const std::string& testHost);
+  // A run call by call, as Run makes it: StartRun, then NextCall until RunComplete.
+  void StartRun(const std::string& referenceHost, const std::string& testHost);
+  // One paired exchange; throws std::logic_error, sending nothing, once the run has made
+  // its 2500 calls.
+  void NextCall();
+  bool RunComplete() const { return Store.SampleIndex >= SampleCount; }
 
-  // Analyses the store and refills the five result series; returns the analysis. The series
-  // keep the names that the window's charts give them.
-  struct TResultSeries {
-    IChartSeries& Series1;          // log server histogram
-    IChartSeries& FastLineSeries1;  // log client histogram
-    IChartSeries& FastLineSeries2;  // linear server histogram
-    IChartSeries& FastLineSeries3;  // RX offsets
-    IChartSeries& Series2;          // TX offsets
-  };
+  // Analyses the store.
+  TRunAnalysis Analyse() const;
+  // Analyses the store and refills the five result series; returns the analysis.
   TRunAnalysis ShowResults(const TResultSeries& series) const;
 
+  // Read-only views of the state.
   TSampleView Samples() const;
+  std::int32_t SampleIndex() const { return Store.SampleIndex; }
+  bool Primed() const { return Store.Primed; }
+  const TExchangeState& Exchange() const { return State; }
+  const TUdpClient& ReferenceClient() const { return IdUDPClientRef; }
+  const TUdpClient& TestClient() const { return IdUDPClientGetNTP; }
+  // Reply checks and exact values of the stored calls of the last run.
+  const TReplyQuality& ReplyQuality() const { return Quality; }
+  const TExactValues& ExactValues() const { return Exact; }
 
   // Called after every call of a run with the number of calls made so far (1..2500).
   std::function<void(int callsDone)> OnProgress;
   // Called after every stored call.
   std::function<void(const TCallRecord&)> OnCallStored;
 
-  TUdpClient IdUDPClientRef;     // the reference server's client
-  TUdpClient IdUDPClientGetNTP;  // the test server's client
-
-  // Exchange buffers and sample store, in the order the exchange documents them.
-  std::array<std::uint8_t, NTPPacketSize> RefReceiveBuffer{};
-  std::array<std::uint8_t, NTPPacketSize> RefSendBuffer{};
-  std::array<std::uint8_t, NTPPacketSize> TestReceiveBuffer{};
-  std::array<std::uint8_t, NTPPacketSize> TestSendBuffer{};
-  TSampleArray SendTimes{};
-  TSampleArray ReceiveTimes{};
-  std::int32_t SampleIndex = 0;
-  TSampleArray RefMidTimes{};
-  TSampleArray ServerRXTimes{};
-  TSampleArray ServerTXTimes{};
-  TNTPPacket RefPacket{};
-  TNTPPacket TestPacket{};
-  bool Primed = false;
-
  private:
+  void TakeSample();
   void ConnectIfNeeded(TUdpClient& client, const std::string& host, IVersionLabel& label);
   void PrintQuickCheck(const TNTPTimestamp& receiveStamp);
+
+  TUdpClient IdUDPClientRef;     // the reference server's client
+  TUdpClient IdUDPClientGetNTP;  // the test server's client
+  TExchangeState State;
+  TSampleStore Store;
+  TReplyQuality Quality;
+  TExactValues Exact;
 
   IDiagnosticsList& Diagnostics;
   IVersionLabel& RefVersionLabel;

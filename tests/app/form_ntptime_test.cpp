@@ -231,8 +231,7 @@ TEST_F(Window, GoRunsAgainstTwoServersAndFillsTheCharts) {
   TNtpResponder test("127.0.0.2");
   test.SetNtpRule(NtpReply({.TransmitAfterReceiveNs = 30'000}));
   test.SetControlRule(ControlReply("version=\"<b>ntpd</b> 4.2.8\""));
-  Form->Test().IdUDPClientRef.SetPort(reference.Port());
-  Form->Test().IdUDPClientGetNTP.SetPort(test.Port());
+  Form->Test().SetPorts(reference.Port(), test.Port());
   Form->EditServerName->setText("127.0.0.2");
 
   std::vector<int> progress;
@@ -295,7 +294,7 @@ TEST_F(Window, UnresolvableHostEndsTheRunInTheErrorBox) {
     EXPECT_EQ(Errors.back(), "Socket Error # 11001\nHost not found.");
   }
   EXPECT_EQ(Form->Charts().Series1()->count(), 0);
-  EXPECT_EQ(Form->Test().SampleIndex, 0);
+  EXPECT_EQ(Form->Test().SampleIndex(), 0);
   EXPECT_FALSE(Form->ProgressRun->isVisible());
   EXPECT_EQ(Form->LabelRefVersion->text(), "(NTP version)");
 }

@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
   });
 
   TFormNTPtime form;
-  form.Test().IdUDPClientRef.SetPort(reference.Port());
-  form.Test().IdUDPClientGetNTP.SetPort(test.Port());
+  form.Test().SetPorts(reference.Port(), test.Port());
   form.EditReference->setText("127.0.0.1");
   form.EditServerName->setText("127.0.0.2");
   form.show();

@@ -52,8 +52,7 @@ struct TSentLog {
 class HostileServers : public testing::Test {
  protected:
   void SetUp() override {
-    Test.IdUDPClientRef.SetPort(Reference.Port());
-    Test.IdUDPClientGetNTP.SetPort(Server.Port());
+    Test.SetPorts(Reference.Port(), Server.Port());
     Test.OnCallStored = [this](const TCallRecord& call) {
       Calls.push_back({call.Slot, call.Request, call.RefReply, call.TestReply});
     };
@@ -63,13 +62,8 @@ class HostileServers : public testing::Test {
 
   // The first calls of a run, made as Run makes them: for servers that let each call wait.
   void RunCalls(int calls) {
-    Test.SetHostTexts(ReferenceAddress, TestAddress);
-    Test.Primed = false;
-    Test.SampleIndex = 0;
-    for (int call = 0; call < calls; ++call) {
-      Test.TakeSample();
-      ++Test.SampleIndex;
-    }
+    Test.StartRun(ReferenceAddress, TestAddress);
+    for (int call = 0; call < calls; ++call) Test.NextCall();
   }
 
   static bool Fresh(const TNTPPacket& reply, const TNTPPacket& request) {
@@ -155,12 +149,13 @@ TEST_P(OversizedReply, EndsTheRunWithMessageTooLongAndTheNextRunIsClean) {
   if (c.At == TOversizedAt::TestVersionQuery) {
     // The query failed after the connect: the label keeps its text, the client is connected.
     EXPECT_TRUE(TestLabel.History.empty());
-    EXPECT_TRUE(Test.IdUDPClientGetNTP.Connected());
+    EXPECT_TRUE(Test.TestClient().Connected());
   } else {
     // The receive array holds the datagram's first 48 bytes: the reply to the warm-up.
-    const auto& buffer =
-        c.At == TOversizedAt::ReferenceExchange ? Test.RefReceiveBuffer : Test.TestReceiveBuffer;
-    EXPECT_EQ(std::memcmp(&buffer[24], &Test.RefSendBuffer[40], 8), 0);
+    const auto& buffer = c.At == TOversizedAt::ReferenceExchange
+                             ? Test.Exchange().RefReceiveBuffer
+                             : Test.Exchange().TestReceiveBuffer;
+    EXPECT_EQ(std::memcmp(&buffer[24], &Test.Exchange().RefSendBuffer[40], 8), 0);
   }
 
   Run();
@@ -213,7 +208,7 @@ TEST_F(HostileServers, GarbageIsStoredAsItCameInTheSlotOfItsCall) {
       if (matched && k == call.Slot) ++inOwnSlot;
     }
     EXPECT_TRUE(matched) << "slot " << call.Slot;
-    EXPECT_EQ(Test.ServerRXTimes[call.Slot],
+    EXPECT_EQ(Test.Samples().ServerRXTimes[call.Slot],
               NTPToDateTime(call.TestReply.ReceiveTimestamp) * MicrosecondsPerDay);
   }
   EXPECT_GE(inOwnSlot, (SampleCount - 1) * 95 / 100);
@@ -277,8 +272,8 @@ TEST_F(HostileServers, RepliesFromAnotherPortOrAddressAreNeverTaken) {
 
   EXPECT_EQ(RefLabel.History, std::vector<std::string>{""});
   EXPECT_EQ(TestLabel.History, std::vector<std::string>{""});
-  EXPECT_EQ(Test.RefReceiveBuffer, decltype(Test.RefReceiveBuffer){});
-  EXPECT_EQ(Test.TestReceiveBuffer, decltype(Test.TestReceiveBuffer){});
+  EXPECT_EQ(Test.Exchange().RefReceiveBuffer, TPacketBuffer{});
+  EXPECT_EQ(Test.Exchange().TestReceiveBuffer, TPacketBuffer{});
   EXPECT_EQ(Reference.RequestCount(), 5u);
   EXPECT_EQ(Server.RequestCount(), 5u);
 }

@@ -37,8 +37,7 @@ class HostileWindow : public testing::Test {
     options.Resolver = [](const std::string&) { return std::optional<std::uint32_t>(); };
     Form = std::make_unique<TFormNTPtime>(options);
     Form->ShowErrorBox = [this](const QString& message) { Errors.push_back(message); };
-    Form->Test().IdUDPClientRef.SetPort(Reference.Port());
-    Form->Test().IdUDPClientGetNTP.SetPort(Server.Port());
+    Form->Test().SetPorts(Reference.Port(), Server.Port());
     Form->EditReference->setText("127.0.0.1");
     Form->EditServerName->setText("127.0.0.2");
     Form->show();

@@ -16,8 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double Sentinel = -1.0;
-
 TNTPTimestamp StampAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
   TNTPTimestamp stamp;
   std::copy(bytes.begin() + offset, bytes.begin() + offset + 4, stamp.Seconds.begin());
@@ -71,42 +69,38 @@ class Exchange : public ::testing::Test {
   std::unique_ptr<TTimestampTest> MakeProbe(const TextLocale& locale) {
     auto probe = std::make_unique<TTimestampTest>(Diagnostics, RefLabel, TestLabel, locale,
                                                   TIPv4Resolver(FakeResolve));
-    probe->IdUDPClientRef.SetPort(Reference.Port());
-    probe->IdUDPClientGetNTP.SetPort(TestServer.Port());
+    probe->SetPorts(Reference.Port(), TestServer.Port());
     return probe;
   }
 
-  void FillStoreWithSentinels() {
-    for (auto* array : {&Probe->SendTimes, &Probe->ReceiveTimes, &Probe->RefMidTimes,
-                        &Probe->ServerRXTimes, &Probe->ServerTXTimes}) {
-      array->fill(Sentinel);
-    }
+  // Keeps the store as it is now, for SlotWritten.
+  void SnapshotStore() {
+    const TSampleView s = Probe->Samples();
+    Snapshot = {s.SendTimes, s.ReceiveTimes, s.RefMidTimes, s.ServerRXTimes, s.ServerTXTimes};
   }
 
-  // True when all five arrays hold new values in the slot, false when all hold the sentinel.
+  // True when all five arrays hold new values in the slot since the snapshot, false when all
+  // hold the old ones.
   bool SlotWritten(int slot) {
-    const double values[] = {Probe->SendTimes[slot], Probe->ReceiveTimes[slot],
-                             Probe->RefMidTimes[slot], Probe->ServerRXTimes[slot],
-                             Probe->ServerTXTimes[slot]};
-    const int sentinels =
-        static_cast<int>(std::count(std::begin(values), std::end(values), Sentinel));
-    EXPECT_TRUE(sentinels == 0 || sentinels == 5) << "slot " << slot << " partly written";
-    return sentinels == 0;
+    const TSampleView s = Probe->Samples();
+    const TSampleArray* now[] = {&s.SendTimes, &s.ReceiveTimes, &s.RefMidTimes, &s.ServerRXTimes,
+                                 &s.ServerTXTimes};
+    int unchanged = 0;
+    for (std::size_t k = 0; k < Snapshot.size(); ++k) {
+      if ((*now[k])[slot] == Snapshot[k][slot]) ++unchanged;
+    }
+    EXPECT_TRUE(unchanged == 0 || unchanged == 5) << "slot " << slot << " partly written";
+    return unchanged == 0;
   }
 
-  // The start of a run as Run makes it: the warm-up call, then SampleIndex 1.
+  // The start of a run as Run makes it: the warm-up call, after which slot 1 is next.
   void WarmUp(const std::string& reference = "127.0.0.1", const std::string& test = TestHost) {
-    Probe->SetHostTexts(reference, test);
-    Probe->Primed = false;
-    Probe->SampleIndex = 0;
-    Probe->TakeSample();
-    Probe->SampleIndex = 1;
+    Probe->StartRun(reference, test);
+    Probe->NextCall();
   }
   // One stored call into the current slot, then on to the next slot.
-  void StoredCall() {
-    Probe->TakeSample();
-    ++Probe->SampleIndex;
-  }
+  void StoredCall() { Probe->NextCall(); }
+  TSampleView Samples() const { return Probe->Samples(); }
 
   TNtpResponder Reference{"127.0.0.1"};
   TNtpResponder TestServer{TestHost};
@@ -114,6 +108,7 @@ class Exchange : public ::testing::Test {
   TRecordingVersionLabel RefLabel;
   TRecordingVersionLabel TestLabel;
   std::unique_ptr<TTimestampTest> Probe;
+  std::array<TSampleArray, 5> Snapshot{};
 };
 
 }  // namespace
@@ -121,7 +116,7 @@ class Exchange : public ::testing::Test {
 TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
   Reference.SetNtpRule(NtpReply({.TransmitAfterReceiveNs = 10'000}));
   TestServer.SetNtpRule(NtpReply({.TransmitAfterReceiveNs = 20'000}));
-  FillStoreWithSentinels();
+  SnapshotStore();
   std::optional<TClockReading> slot1Receive;
   Probe->OnCallStored = [&](const TCallRecord& record) {
     if (record.Slot == 1) slot1Receive = record.ReceiveReading;
@@ -135,7 +130,7 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
 
   Probe->Run("127.0.0.1", TestHost);
 
-  EXPECT_EQ(Probe->SampleIndex, 2500);
+  EXPECT_EQ(Probe->SampleIndex(), 2500);
   EXPECT_EQ(progressCalls, 2500);
   EXPECT_EQ(lastProgress, 2500);
   const auto ref = NtpRequests(Reference);
@@ -170,24 +165,24 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
     const TNTPTimestamp refTx = NtpTimestampFromReading(ref[s].Arrival, 10'000);
     const TNTPTimestamp testRx = NtpTimestampFromReading(test[s].Arrival);
     const TNTPTimestamp testTx = NtpTimestampFromReading(test[s].Arrival, 20'000);
-    ASSERT_EQ(Probe->RefMidTimes[s],
+    ASSERT_EQ(Samples().RefMidTimes[s],
               (NTPToDateTime(refRx) + NTPToDateTime(refTx)) * HalfMicrosecondsPerDay);
-    ASSERT_EQ(Probe->ServerRXTimes[s], Micros(testRx));
-    ASSERT_EQ(Probe->ServerTXTimes[s], Micros(testTx));
+    ASSERT_EQ(Samples().ServerRXTimes[s], Micros(testRx));
+    ASSERT_EQ(Samples().ServerTXTimes[s], Micros(testTx));
     // The send time is the request's Transmit at full millisecond resolution.
     const double requestTransmit = Micros(StampAt(ref[s].Bytes, 40));
-    ASSERT_GE(Probe->SendTimes[s], requestTransmit - 0.5);
-    ASSERT_LT(Probe->SendTimes[s], requestTransmit + 1e6 / 65'536.0 + 0.5);
+    ASSERT_GE(Samples().SendTimes[s], requestTransmit - 0.5);
+    ASSERT_LT(Samples().SendTimes[s], requestTransmit + 1e6 / 65'536.0 + 0.5);
     // Read after the reference reply, before the request to the test server went out.
-    ASSERT_LE(Probe->SendTimes[s], Probe->ReceiveTimes[s]);
-    ASSERT_LE(Probe->ReceiveTimes[s], Probe->ServerRXTimes[s] + 0.5);
+    ASSERT_LE(Samples().SendTimes[s], Samples().ReceiveTimes[s]);
+    ASSERT_LE(Samples().ReceiveTimes[s], Samples().ServerRXTimes[s] + 0.5);
   }
 
   // The quick check: the test server's reply of slot 1 and the local receive time.
   ASSERT_TRUE(slot1Receive);
   TNTPTimestamp receiveStamp;
   DateTimeToNTP(DateTimeFromReading(*slot1Receive), receiveStamp);
-  EXPECT_EQ(Probe->ReceiveTimes[1], DateTimeFromReading(*slot1Receive) * MicrosecondsPerDay);
+  EXPECT_EQ(Samples().ReceiveTimes[1], DateTimeFromReading(*slot1Receive) * MicrosecondsPerDay);
   const TNTPTimestamp rx = NtpTimestampFromReading(test[1].Arrival);
   EXPECT_EQ(Diagnostics.Lines,
             (std::vector<std::string>{
@@ -201,7 +196,7 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
 
 TEST_F(Exchange, EveryRunBeginsWithItsOwnWarmUp) {
   Probe->Run("127.0.0.1", TestHost);
-  FillStoreWithSentinels();
+  SnapshotStore();
   Probe->Run("127.0.0.1", TestHost);
   EXPECT_EQ(NtpRequests(Reference).size(), 5000u);
   EXPECT_EQ(NtpRequests(TestServer).size(), 5000u);
@@ -210,14 +205,20 @@ TEST_F(Exchange, EveryRunBeginsWithItsOwnWarmUp) {
   EXPECT_FALSE(SlotWritten(0));
   for (int s = 1; s < SampleCount; ++s) ASSERT_TRUE(SlotWritten(s));
   EXPECT_EQ(Diagnostics.Lines.size(), 5u);
+  // A finished run takes no further call: it would write past the last slot.
+  EXPECT_TRUE(Probe->RunComplete());
+  EXPECT_THROW(Probe->NextCall(), std::logic_error);
+  EXPECT_EQ(NtpRequests(Reference).size(), 5000u);
+  EXPECT_EQ(NtpRequests(TestServer).size(), 5000u);
 }
 
 TEST_F(Exchange, WarmUpStoresAndPrintsNothing) {
-  FillStoreWithSentinels();
+  SnapshotStore();
+  Probe->StartRun("127.0.0.1", TestHost);
   Diagnostics.Append("earlier line");
-  WarmUp();
-  EXPECT_TRUE(Probe->Primed);
-  EXPECT_EQ(Probe->SampleIndex, 1);
+  Probe->NextCall();
+  EXPECT_TRUE(Probe->Primed());
+  EXPECT_EQ(Probe->SampleIndex(), 1);
   for (int s = 0; s < SampleCount; ++s) ASSERT_FALSE(SlotWritten(s));
   EXPECT_EQ(Diagnostics.Lines, std::vector<std::string>{"earlier line"});
   EXPECT_EQ(NtpRequests(Reference).size(), 1u);
@@ -283,7 +284,7 @@ TEST_F(Exchange, HostChangeReconnectsOnlyThatClientAndQueriesItsVersion) {
   third.SetControlRule(ControlReply("version=\"third 3\""));
   WarmUp();
   StoredCall();
-  const int refPort = Probe->IdUDPClientRef.LocalPort();
+  const int refPort = Probe->ReferenceClient().LocalPort();
 
   WarmUp("127.0.0.1", "127.0.0.3");
   StoredCall();
@@ -292,7 +293,7 @@ TEST_F(Exchange, HostChangeReconnectsOnlyThatClientAndQueriesItsVersion) {
   EXPECT_EQ(NtpRequests(third).size(), 2u);
   EXPECT_EQ(TestServer.RequestCount(), 3u);  // nothing after the change
   // The reference client was left alone: same socket, no new query.
-  EXPECT_EQ(Probe->IdUDPClientRef.LocalPort(), refPort);
+  EXPECT_EQ(Probe->ReferenceClient().LocalPort(), refPort);
   EXPECT_EQ(RefLabel.History, std::vector<std::string>{"reference 1"});
   EXPECT_EQ(ControlRequests(Reference), 1u);
 
@@ -309,18 +310,18 @@ TEST_F(Exchange, SilentReferenceLeavesTheOldReplyInUse) {
   Reference.QueueNtp(NtpReply({.Receive = rx, .Transmit = tx}));
   Reference.SetNtpRule(Silence());
   WarmUp();
-  const auto oldReply = Probe->RefReceiveBuffer;
+  const auto oldReply = Probe->Exchange().RefReceiveBuffer;
   for (int call = 0; call < 3; ++call) {
     const auto start = std::chrono::steady_clock::now();
     StoredCall();
     EXPECT_GE(std::chrono::steady_clock::now() - start, 48ms);
   }
-  EXPECT_EQ(Probe->RefReceiveBuffer, oldReply);
+  EXPECT_EQ(Probe->Exchange().RefReceiveBuffer, oldReply);
   const double mid = (NTPToDateTime(rx) + NTPToDateTime(tx)) * HalfMicrosecondsPerDay;
   for (int s = 1; s <= 3; ++s) {
-    EXPECT_EQ(Probe->RefMidTimes[s], mid);
+    EXPECT_EQ(Samples().RefMidTimes[s], mid);
     // The test server still answers each call afresh.
-    EXPECT_EQ(Probe->ServerRXTimes[s],
+    EXPECT_EQ(Samples().ServerRXTimes[s],
               Micros(NtpTimestampFromReading(NtpRequests(TestServer)[s].Arrival)));
   }
 }
@@ -329,7 +330,7 @@ TEST_F(Exchange, ReferenceThatNeverAnsweredGives1900) {
   Reference.SetNtpRule(Silence());
   WarmUp();
   StoredCall();
-  EXPECT_EQ(Probe->RefMidTimes[1], (2.0 + 2.0) * HalfMicrosecondsPerDay);
+  EXPECT_EQ(Samples().RefMidTimes[1], (2.0 + 2.0) * HalfMicrosecondsPerDay);
   EXPECT_EQ(NtpRequests(Reference).size(), 2u);
 }
 
@@ -340,12 +341,12 @@ TEST_F(Exchange, ShortReplyKeepsTheOldTailBytes) {
   TestServer.QueueNtp(NtpReply({.Receive = newRx, .Length = 40}));
   WarmUp();
   StoredCall();
-  const std::vector<std::uint8_t> buffer(Probe->TestReceiveBuffer.begin(),
-                                         Probe->TestReceiveBuffer.end());
+  const std::vector<std::uint8_t> buffer(Probe->Exchange().TestReceiveBuffer.begin(),
+                                         Probe->Exchange().TestReceiveBuffer.end());
   EXPECT_EQ(StampAt(buffer, 32), newRx);
   EXPECT_EQ(StampAt(buffer, 40), oldTx);
-  EXPECT_EQ(Probe->ServerRXTimes[1], Micros(newRx));
-  EXPECT_EQ(Probe->ServerTXTimes[1], Micros(oldTx));
+  EXPECT_EQ(Samples().ServerRXTimes[1], Micros(newRx));
+  EXPECT_EQ(Samples().ServerTXTimes[1], Micros(oldTx));
 }
 
 TEST_F(Exchange, LateReplyIsTakenByTheNextReceive) {
@@ -359,13 +360,13 @@ TEST_F(Exchange, LateReplyIsTakenByTheNextReceive) {
   std::this_thread::sleep_for(100ms);
   StoredCall();  // takes the late reply; its own stays queued
   StoredCall();
-  EXPECT_EQ(Probe->ServerRXTimes[1], Micros(rx(1)));
-  EXPECT_EQ(Probe->ServerRXTimes[2], Micros(rx(2)));
-  EXPECT_EQ(Probe->ServerRXTimes[3], Micros(rx(3)));
+  EXPECT_EQ(Samples().ServerRXTimes[1], Micros(rx(1)));
+  EXPECT_EQ(Samples().ServerRXTimes[2], Micros(rx(2)));
+  EXPECT_EQ(Samples().ServerRXTimes[3], Micros(rx(3)));
 }
 
 TEST_F(Exchange, ErrorInTheKthCallEndsTheRunKeepingEarlierSlots) {
-  FillStoreWithSentinels();
+  SnapshotStore();
   std::vector<std::uint8_t> tooLong(49);
   for (std::size_t i = 0; i < tooLong.size(); ++i) tooLong[i] = static_cast<std::uint8_t>(i);
   for (int call = 1; call < 5; ++call) TestServer.QueueNtp(NtpReply());
@@ -380,16 +381,16 @@ TEST_F(Exchange, ErrorInTheKthCallEndsTheRunKeepingEarlierSlots) {
   for (int s = 1; s <= 3; ++s) EXPECT_TRUE(SlotWritten(s)) << s;
   for (int s = 4; s < SampleCount; ++s) ASSERT_FALSE(SlotWritten(s)) << s;
   EXPECT_FALSE(SlotWritten(0));
-  EXPECT_EQ(Probe->SampleIndex, 4);
-  EXPECT_TRUE(Probe->Primed);
-  EXPECT_TRUE(std::equal(Probe->TestReceiveBuffer.begin(), Probe->TestReceiveBuffer.end(),
-                         tooLong.begin()));
+  EXPECT_EQ(Probe->SampleIndex(), 4);
+  EXPECT_TRUE(Probe->Primed());
+  EXPECT_TRUE(std::equal(Probe->Exchange().TestReceiveBuffer.begin(),
+                         Probe->Exchange().TestReceiveBuffer.end(), tooLong.begin()));
   EXPECT_EQ(NtpRequests(Reference).size(), 5u);
   EXPECT_EQ(NtpRequests(TestServer).size(), 5u);
 }
 
 TEST_F(Exchange, UnresolvableTestHostEndsTheRunInItsFirstCall) {
-  FillStoreWithSentinels();
+  SnapshotStore();
   Diagnostics.Append("lines of an earlier run");
   try {
     Probe->Run("127.0.0.1", "ntp.nowhere.example");
@@ -400,8 +401,8 @@ TEST_F(Exchange, UnresolvableTestHostEndsTheRunInItsFirstCall) {
   for (int s = 0; s < SampleCount; ++s) ASSERT_FALSE(SlotWritten(s));
   EXPECT_TRUE(Diagnostics.Lines.empty());
   // What was done stays done: the reference client is connected and its label set.
-  EXPECT_TRUE(Probe->IdUDPClientRef.Connected());
-  EXPECT_FALSE(Probe->IdUDPClientGetNTP.Connected());
+  EXPECT_TRUE(Probe->ReferenceClient().Connected());
+  EXPECT_FALSE(Probe->TestClient().Connected());
   EXPECT_EQ(RefLabel.History, std::vector<std::string>{"reference 1"});
   EXPECT_TRUE(TestLabel.History.empty());
   EXPECT_EQ(NtpRequests(Reference).size(), 0u);
@@ -410,8 +411,8 @@ TEST_F(Exchange, UnresolvableTestHostEndsTheRunInItsFirstCall) {
 TEST_F(Exchange, UnresolvableReferenceHostLeavesTheTestClientAlone) {
   EXPECT_THROW(Probe->Run("ntp.nowhere.example", "127.0.0.2"), ESocketError);
   // The reference client is handled completely before the test client's host is set.
-  EXPECT_EQ(Probe->IdUDPClientGetNTP.Host(), TUdpClient::DefaultHost);
-  EXPECT_FALSE(Probe->IdUDPClientGetNTP.Connected());
+  EXPECT_EQ(Probe->TestClient().Host(), TUdpClient::DefaultHost);
+  EXPECT_FALSE(Probe->TestClient().Connected());
   EXPECT_EQ(TestServer.RequestCount(), 0u);
   EXPECT_EQ(Reference.RequestCount(), 0u);
   EXPECT_TRUE(RefLabel.History.empty());
@@ -421,7 +422,7 @@ TEST_F(Exchange, TestMachineWithoutNtpServiceResetsEveryRun) {
   // Wine does not report the closed port (an accepted difference from Windows): every
   // receive would time out and the run take its full four minutes.
   if (RunningUnderWine()) GTEST_SKIP() << "Wine reports no closed UDP port";
-  Probe->IdUDPClientGetNTP.SetPort(ClosedUdpPort("127.0.0.2"));
+  Probe->SetPorts(Reference.Port(), ClosedUdpPort("127.0.0.2"));
   TestLabel.Text = "shown before";
   for (int run = 1; run <= 2; ++run) {
     try {
@@ -434,7 +435,7 @@ TEST_F(Exchange, TestMachineWithoutNtpServiceResetsEveryRun) {
     // counts as connected. The second fails in the exchange's own receive.
     EXPECT_EQ(TestLabel.Text, "shown before");
     EXPECT_TRUE(TestLabel.History.empty());
-    EXPECT_TRUE(Probe->IdUDPClientGetNTP.Connected());
+    EXPECT_TRUE(Probe->TestClient().Connected());
     EXPECT_EQ(NtpRequests(Reference).size(), static_cast<std::size_t>(run - 1));
   }
   EXPECT_EQ(ControlRequests(Reference), 1u);

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "timestamp_run.h"
+#include "call_record.h"
 
 bool IsStaleReply(const TNTPPacket& request, const TNTPPacket& reply);
 // A reply to this request (not stale) with stratum 0.

@@ -4,6 +4,19 @@
 #include <cmath>
 #include <vector>
 
+namespace {
+
+TSummaryStats SummariseNs(const TExactValues& exact, const TExactValues::TNsArray& values) {
+  std::vector<double> micros;
+  micros.reserve(SampleCount);
+  for (int i = 0; i < SampleCount; ++i) {
+    if (exact.Stored[i]) micros.push_back(static_cast<double>(values[i]) / 1000.0);
+  }
+  return Summarise(micros);
+}
+
+}  // namespace
+
 double NearestRank(std::span<const double> sorted, double p) {
   const auto rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(sorted.size())));
   return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
@@ -14,4 +27,9 @@ TSummaryStats Summarise(std::span<const double> values) {
   std::vector<double> sorted(values.begin(), values.end());
   std::sort(sorted.begin(), sorted.end());
   return {sorted.front(), NearestRank(sorted, 0.5), NearestRank(sorted, 0.99), sorted.back()};
+}
+
+TRunSummary SummariseRun(const TExactValues& exact) {
+  return {SummariseNs(exact, exact.ServerDiffNs), SummariseNs(exact, exact.ClientDiffNs),
+          SummariseNs(exact, exact.RXOffsetNs), SummariseNs(exact, exact.TXOffsetNs)};
 }

@@ -1,12 +1,12 @@
 #pragma once
 // Per-slot differences of a run without the rounding of the sample store: NTP timestamps
 // subtracted as 64-bit fixed-point numbers and the local clock at its full resolution, all in
-// integer nanoseconds. Built from the raw call records that the timestamp test reports.
+// integer nanoseconds. Built from the raw call records of the run.
 #include <array>
 #include <cstdint>
 
+#include "call_record.h"
 #include "run_analysis.h"
-#include "timestamp_run.h"
 
 // a - b for two era-0 NTP timestamps, in nanoseconds, rounded to the nearest.
 std::int64_t NTPDifferenceNs(const TNTPTimestamp& a, const TNTPTimestamp& b);

@@ -1,7 +1,9 @@
 #pragma once
-// Order statistics of one series of a run: minimum, median, 99th percentile and maximum,
+// Order statistics of the series of a run: minimum, median, 99th percentile and maximum,
 // by the nearest-rank method (each is one of the values, never an interpolation).
 #include <span>
+
+#include "exact_values.h"
 
 struct TSummaryStats {
   double Min = 0;
@@ -14,3 +16,13 @@ struct TSummaryStats {
 double NearestRank(std::span<const double> sorted, double p);
 // All zero for an empty series.
 TSummaryStats Summarise(std::span<const double> values);
+
+struct TRunSummary {
+  TSummaryStats ServerDiffUs;
+  TSummaryStats ClientDiffUs;
+  TSummaryStats RXOffsetUs;
+  TSummaryStats TXOffsetUs;
+};
+
+// Statistics of the exact values over the stored slots, in microseconds.
+TRunSummary SummariseRun(const TExactValues& exact);

@@ -1,0 +1,134 @@
+// What the core judges of a run's replies: exact nanosecond differences, stale and
+// kiss-o'-death replies, and the run's statistics.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "exact_values.h"
+#include "reply_quality.h"
+#include "summary_stats.h"
+
+namespace {
+
+TNTPTimestamp Stamp(std::uint32_t seconds, std::uint32_t fraction) {
+  TNTPTimestamp stamp;
+  StoreBigEndian32(seconds, stamp.Seconds.data());
+  StoreBigEndian32(fraction, stamp.Fraction.data());
+  return stamp;
+}
+
+TEST(ExactValues, DifferencesAreExactNanosecondsOfEraZeroTimestamps) {
+  struct TCase {
+    TNTPTimestamp A, B;
+    std::int64_t ExpectedNs;
+  } cases[] = {
+      {Stamp(100, 0), Stamp(99, 0), 1'000'000'000},
+      {Stamp(0, 0x8000'0000), Stamp(0, 0), 500'000'000},
+      {Stamp(7, 0), Stamp(6, 0x8000'0000), 500'000'000},
+      {Stamp(0, 0), Stamp(0, 0x8000'0000), -500'000'000},
+      {Stamp(5, 1), Stamp(5, 0), 0},        // 0.23 ns
+      {Stamp(5, 3), Stamp(5, 0), 1},        // 0.70 ns
+      {Stamp(5, 0), Stamp(5, 3), -1},       // -0.70 ns
+      {Stamp(5, 128), Stamp(5, 0), 30},     // 29.8 ns
+      {Stamp(5, 4295), Stamp(5, 0), 1000},  // 999.99 ns
+      // A missing reply (zeros) against a 2026 time: no wrap, whole seconds since 1900.
+      {Stamp(0xEF00'0000, 0), Stamp(0, 0), std::int64_t{0xEF00'0000} * 1'000'000'000},
+      {Stamp(0, 0), Stamp(0xEF00'0000, 0), -std::int64_t{0xEF00'0000} * 1'000'000'000},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(NTPDifferenceNs(c.A, c.B), c.ExpectedNs) << c.ExpectedNs;
+  }
+}
+
+TEST(ExactValues, OffsetFromTheReferenceMidTimeKeepsTheHalfUnit) {
+  EXPECT_EQ(NTPOffsetFromMidNs(Stamp(10, 0), Stamp(9, 0), Stamp(10, 0)), 500'000'000);
+  EXPECT_EQ(NTPOffsetFromMidNs(Stamp(9, 0), Stamp(9, 0), Stamp(10, 0)), -500'000'000);
+  // Mid time 1.5 units past 9 s: the stamp 2 units past 9 s is 0.5 units (0.12 ns) later.
+  EXPECT_EQ(NTPOffsetFromMidNs(Stamp(9, 2), Stamp(9, 1), Stamp(9, 2)), 0);
+  EXPECT_EQ(NTPOffsetFromMidNs(Stamp(9, 4295 * 2), Stamp(9, 0), Stamp(9, 4295 * 2)), 1000);
+  // The largest distance era 0 allows, against a reference that never answered.
+  EXPECT_EQ(NTPOffsetFromMidNs(Stamp(0, 0), Stamp(0xFFFF'FFFF, 0xFFFF'FFFF),
+                               Stamp(0xFFFF'FFFF, 0xFFFF'FFFF)),
+            -4'294'967'296'000'000'000);
+  EXPECT_EQ(NTPOffsetFromMidNs(Stamp(0xFFFF'FFFF, 0xFFFF'FFFF), Stamp(0, 0), Stamp(0, 0)),
+            4'294'967'296'000'000'000);
+}
+
+TEST(ExactValues, AddFillsOneSlotFromTheCallRecord) {
+  TNTPPacket request{};
+  TNTPPacket ref{};
+  ref.ReceiveTimestamp = Stamp(1000, 0);
+  ref.TransmitTimestamp = Stamp(1000, 0x4000'0000);  // mid: 1000.125 s
+  TNTPPacket test{};
+  test.ReceiveTimestamp = Stamp(1000, 0x2000'0000);   // 1000.125 s
+  test.TransmitTimestamp = Stamp(1000, 0x3000'0000);  // 1000.1875 s
+  const TCallRecord call{7,   {1'700'000'000, 123'456'789}, {1'700'000'001, 4'000}, request, ref,
+                         test};
+
+  TExactValues exact;
+  exact.Add(call);
+  EXPECT_EQ(exact.ServerDiffNs[7], 62'500'000);
+  EXPECT_EQ(exact.RXOffsetNs[7], 0);
+  EXPECT_EQ(exact.TXOffsetNs[7], 62'500'000);
+  EXPECT_EQ(exact.ClientDiffNs[7], 876'547'211);
+  for (int i = 0; i < SampleCount; ++i) EXPECT_EQ(exact.Stored[i], i == 7) << i;
+}
+
+TEST(ReplyQuality, StaleAndKissOfDeathReplies) {
+  TNTPPacket request{};
+  request.TransmitTimestamp = Stamp(3'900'000'000, 0x1234'0000);
+  TNTPPacket fresh{};
+  fresh.Stratum = 2;
+  fresh.OriginateTimestamp = request.TransmitTimestamp;
+  TNTPPacket late = fresh;
+  late.OriginateTimestamp = Stamp(3'900'000'000, 0x1233'0000);
+  TNTPPacket kiss = fresh;
+  kiss.Stratum = 0;
+  kiss.ReferenceIdentifier = {'R', 'A', 'T', 'E'};
+  TNTPPacket lateKiss = kiss;
+  lateKiss.OriginateTimestamp = late.OriginateTimestamp;
+  const TNTPPacket none{};  // nothing ever received: zeros, stratum 0
+
+  struct TCase {
+    const char* Name;
+    const TNTPPacket& Reply;
+    bool Stale, Kiss;
+  } cases[] = {{"fresh", fresh, false, false},
+               {"late", late, true, false},
+               {"kiss", kiss, false, true},
+               {"late kiss", lateKiss, true, false},
+               {"none", none, true, false}};
+  TReplyCounts counts;
+  for (const TCase& c : cases) {
+    EXPECT_EQ(IsStaleReply(request, c.Reply), c.Stale) << c.Name;
+    EXPECT_EQ(IsKissOfDeath(request, c.Reply), c.Kiss) << c.Name;
+    counts.Add(request, c.Reply);
+  }
+  EXPECT_EQ(counts.Stale, 3);
+  EXPECT_EQ(counts.KissOfDeath, 1);
+  EXPECT_EQ(counts.KissCodes, std::set<std::string>{"RATE"});
+
+  TNTPPacket oddKiss = kiss;
+  oddKiss.ReferenceIdentifier = {'D', 0x1B, 0xC3, 'Y'};
+  EXPECT_EQ(KissCode(oddKiss), "D??Y");
+}
+
+TEST(SummaryStats, NearestRankStatistics) {
+  const double five[] = {5, 1, 3, 2, 4};
+  const TSummaryStats s = Summarise(five);
+  EXPECT_EQ(s.Min, 1);
+  EXPECT_EQ(s.Median, 3);
+  EXPECT_EQ(s.P99, 5);
+  EXPECT_EQ(s.Max, 5);
+
+  std::vector<double> hundred;
+  for (int i = 100; i >= 1; --i) hundred.push_back(i);
+  const TSummaryStats h = Summarise(hundred);
+  EXPECT_EQ(h.Median, 50);
+  EXPECT_EQ(h.P99, 99);
+
+  const TSummaryStats none = Summarise({});
+  EXPECT_EQ(none.Max, 0);
+}
+
+}  // namespace
