@@ -2,6 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
+#include <limits>
+
+#include "clock_warp.h"
 #include "exit_codes.h"
 #include "ntpprobe_version.h"
 
@@ -38,9 +42,30 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
   version->add_option("--port", options.Version.Port, "UDP port of the server")
       ->check(portRange)
       ->capture_default_str();
+  version->add_flag("--json", options.Version.Json, "Print one JSON object: host, port, version");
 
   CLI::App* clockSequence = app.add_subcommand(
-      "clock-sequence", "Read the UTC wall clock up to 100,000,001 times and report a step back");
+      "clock-sequence",
+      "Read the UTC wall clock (or another clock) up to 100,000,001 times and report a step "
+      "back; with --threads, on several CPUs at once");
+  TClockSequenceOptions& clock = options.ClockSequence;
+  clockSequence
+      ->add_option("--clock", clock.Clock, "The clock to read, or all of this system's clocks")
+      ->check(CLI::IsMember({"realtime", "monotonic", "boottime", "tai", "all"}))
+      ->capture_default_str();
+  CLI::Option* threads =
+      clockSequence
+          ->add_option("--threads", clock.Threads,
+                       "Cross-CPU warp test: N threads, each pinned to its own CPU")
+          ->check(CLI::Range(1, static_cast<int>(ClockWarpMaxThreads)));
+  clockSequence->add_flag("--all-cpus", clock.AllCpus, "Cross-CPU warp test on every usable CPU")
+      ->excludes(threads);
+  clockSequence
+      ->add_option("--readings", clock.Readings,
+                   "Readings after the start reading (per thread in the warp test)")
+      ->check(CLI::Range(1, std::numeric_limits<std::int32_t>::max()))
+      ->capture_default_str();
+  clockSequence->add_flag("--json", clock.Json, "Print one JSON object instead of the lines");
 
   try {
     app.parse(argc, argv);

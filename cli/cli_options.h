@@ -1,9 +1,12 @@
 #pragma once
 // The command line of ntpprobe-cli: the commands run, version and clock-sequence with their
 // options, parsed with CLI11. Help and --version are answered here.
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
+
+#include "clock_sequence.h"
 
 enum class TCommand { Run, Version, ClockSequence };
 
@@ -20,12 +23,22 @@ struct TRunOptions {
 struct TVersionOptions {
   std::string Host;
   int Port = 123;
+  bool Json = false;
+};
+
+struct TClockSequenceOptions {
+  std::string Clock = "realtime";  // a clock name or "all"
+  int Threads = 0;                 // 0: the single-thread loop
+  bool AllCpus = false;
+  std::int32_t Readings = ClockSequenceReadings;
+  bool Json = false;
 };
 
 struct TCliOptions {
   TCommand Command = TCommand::Run;
   TRunOptions Run;
   TVersionOptions Version;
+  TClockSequenceOptions ClockSequence;
 };
 
 struct TParseOutcome {

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "csv_report.h"
 #include "json_report.h"
@@ -13,6 +14,8 @@
 #include "server_version.h"
 #include "text_output.h"
 #include "timestamp_run.h"
+
+using TJson = nlohmann::ordered_json;
 
 namespace {
 
@@ -83,7 +86,13 @@ int VersionCommand(const TVersionOptions& options, std::ostream& out, std::ostre
   try {
     client.SetHost(options.Host);
     client.Connect();
-    out << PrintableText(GetServerVersion(client)) << '\n';
+    const std::string version = GetServerVersion(client);
+    if (options.Json) {
+      const TJson json = {{"host", options.Host}, {"port", options.Port}, {"version", version}};
+      out << json.dump(-1, ' ', false, TJson::error_handler_t::replace) << '\n';
+    } else {
+      out << PrintableText(version) << '\n';
+    }
   } catch (const ESocketError& e) {
     err << ErrorBoxText(e.what()) << '\n';
     return ExitRuntimeError;
@@ -105,10 +114,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       return RunCommand(options.Run, out, err);
     case TCommand::Version:
       return VersionCommand(options.Version, out, err);
-    case TCommand::ClockSequence: {
-      TSystemFileTimeClock clock;
-      return ClockSequenceCommand(clock, out);
-    }
+    case TCommand::ClockSequence:
+      return ClockSequenceCommand(options.ClockSequence, out, err);
   }
   return ExitBadUsage;
 }

@@ -42,27 +42,32 @@ std::string ClockSequenceStartLine(std::int64_t startReading, const TextLocale& 
          Pad2(seconds / 60 % 60) + sep + Pad2(seconds % 60);
 }
 
-std::string ClockSequenceStepLine(std::int64_t step, const TextLocale& locale) {
-  // A whole number of 100-ns units: four decimals of milliseconds show it exactly, so
-  // print it from the integer instead of through floating point.
-  const bool negative = step < 0;
+std::string FixedPointText(std::int64_t value, int decimals, const std::string& separator) {
+  // Printed from the integer instead of through floating point, so every digit is exact.
+  std::uint64_t scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const bool negative = value < 0;
   const std::uint64_t magnitude =
-      negative ? 0 - static_cast<std::uint64_t>(step) : static_cast<std::uint64_t>(step);
-  char digits[48];
-  std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(magnitude / 10'000));
-  char decimals[8];
-  std::snprintf(decimals, sizeof decimals, "%04llu",
-                static_cast<unsigned long long>(magnitude % 10'000));
-  return std::string("    ") + (negative ? "-" : "") + digits + locale.DecimalSeparator + decimals +
-         " ms";
+      negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  char text[48];
+  std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(magnitude / scale));
+  char fraction[24];
+  std::snprintf(fraction, sizeof fraction, "%0*llu", decimals,
+                static_cast<unsigned long long>(magnitude % scale));
+  return (negative ? "-" : "") + std::string(text) + separator + fraction;
+}
+
+std::string ClockSequenceStepLine(std::int64_t step, const TextLocale& locale) {
+  // A whole number of 100-ns units: four decimals of milliseconds show it exactly.
+  return "    " + FixedPointText(step, 4, locale.DecimalSeparator) + " ms";
 }
 
 void AppendClockSequenceFailure(IDiagnosticsList& diagnostics, std::int32_t count,
-                                std::int64_t step, const TextLocale& locale) {
+                                const std::string& stepLine) {
   diagnostics.Append("Clock sequence test failed");
   diagnostics.Append("Clock sequence:");
   diagnostics.Append("    " + std::to_string(count) + " iterations");
-  diagnostics.Append(ClockSequenceStepLine(step, locale));
+  diagnostics.Append(stepLine);
 }
 
 void AppendClockSequencePass(IDiagnosticsList& diagnostics, std::int32_t count) {

@@ -309,6 +309,13 @@ TEST(CliRun, VersionCommandPrintsTheServersTextSafely) {
   EXPECT_EQ(outcome.ExitCode, 0) << outcome.Err;
   EXPECT_EQ(outcome.Out, "ntpd 4.2.8p15\xEF\xBF\xBD[2J\n");
 
+  const TCliOutcome asJson =
+      RunCliProcess({"version", "127.0.0.1", "--port", std::to_string(server.Port()), "--json"});
+  EXPECT_EQ(asJson.ExitCode, 0) << asJson.Err;
+  EXPECT_EQ(
+      json::parse(asJson.Out),
+      (json{{"host", "127.0.0.1"}, {"port", server.Port()}, {"version", "ntpd 4.2.8p15\x1B[2J"}}));
+
   server.SetControlRule(Silence());
   const TCliOutcome silent =
       RunCliProcess({"version", "127.0.0.1", "--port", std::to_string(server.Port())});
@@ -350,6 +357,45 @@ TEST(CliRun, ClockSequencePassesAndExitsZero) {
   EXPECT_EQ(lines[1].size(), std::string("  start st  2026-12-16 01:48:01").size());
   EXPECT_EQ(lines[2], "Clock sequence test passed");
   EXPECT_EQ(lines[3], "Clock sequence: 100000001 iterations");
+}
+
+TEST(CliRun, ClockSequenceOnEveryClockAndAcrossCpus) {
+  const TCliOutcome all = RunCliProcess({"clock-sequence", "--clock", "all", "--readings", "1000"});
+  ASSERT_EQ(all.ExitCode, 0) << all.Out << all.Err;
+  const std::vector<std::string> lines = SplitLines(all.Out);
+  ASSERT_EQ(lines.size(), 16u) << all.Out;
+  EXPECT_EQ(lines[0], "Clock sequence test");  // the wall clock's lines as the window's
+  EXPECT_EQ(lines[3], "Clock sequence: 1000 iterations");
+  const char* others[] = {"monotonic", "boottime", "tai"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines[4 + 4 * i], std::string("Clock sequence test: ") + others[i]);
+    EXPECT_EQ(lines[5 + 4 * i].substr(0, 12), "  start st  ");
+    EXPECT_EQ(lines[5 + 4 * i].substr(lines[5 + 4 * i].size() - 2), " s");
+    EXPECT_EQ(lines[6 + 4 * i], "Clock sequence test passed");
+    EXPECT_EQ(lines[7 + 4 * i], "Clock sequence: 1000 iterations");
+  }
+
+  const TCliOutcome warp = RunCliProcess(
+      {"clock-sequence", "--clock", "monotonic", "--all-cpus", "--readings", "50000", "--json"});
+  ASSERT_EQ(warp.ExitCode, 0) << warp.Out << warp.Err;
+  const json result = json::parse(warp.Out);
+  EXPECT_EQ(result["passed"], true);
+  EXPECT_EQ(result["readings"], 50000);
+  ASSERT_EQ(result["clocks"].size(), 1u);
+  const json& clock = result["clocks"][0];
+  EXPECT_EQ(clock["clock"], "monotonic");
+  EXPECT_EQ(clock["warp"], nullptr);
+  ASSERT_EQ(clock["threads"].size(), result["cpus"].size());
+  for (std::size_t i = 0; i < clock["threads"].size(); ++i) {
+    EXPECT_EQ(clock["threads"][i]["cpu"], result["cpus"][i]);
+    EXPECT_EQ(clock["threads"][i]["readings"], 50000);
+    EXPECT_GT(clock["threads"][i]["readings_per_second"], 0);
+  }
+
+  const TCliOutcome tooMany = RunCliProcess({"clock-sequence", "--threads", "1024"});
+  EXPECT_EQ(tooMany.ExitCode, 2);
+  EXPECT_EQ(tooMany.Out, "");
+  EXPECT_NE(tooMany.Err.find("CPUs are usable"), std::string::npos) << tooMany.Err;
 }
 
 }  // namespace

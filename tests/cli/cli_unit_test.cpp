@@ -4,7 +4,10 @@
 
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "cli_options.h"
+#include "clock_report.h"
 #include "commands.h"
 #include "progress_bar.h"
 #include "text_output.h"
@@ -71,7 +74,23 @@ TEST(CommandLine, OptionsReachTheCommands) {
   EXPECT_EQ(version.Version.Host, "h");
   EXPECT_EQ(version.Version.Port, 65535);
 
-  EXPECT_EQ(ParseOk({"clock-sequence"}).Command, TCommand::ClockSequence);
+  EXPECT_FALSE(version.Version.Json);
+  EXPECT_TRUE(ParseOk({"version", "h", "--json"}).Version.Json);
+
+  const TCliOptions clock = ParseOk({"clock-sequence"});
+  EXPECT_EQ(clock.Command, TCommand::ClockSequence);
+  EXPECT_EQ(clock.ClockSequence.Clock, "realtime");
+  EXPECT_EQ(clock.ClockSequence.Threads, 0);
+  EXPECT_FALSE(clock.ClockSequence.AllCpus);
+  EXPECT_EQ(clock.ClockSequence.Readings, 100'000'001);
+  EXPECT_FALSE(clock.ClockSequence.Json);
+  const TCliOptions warp = ParseOk(
+      {"clock-sequence", "--clock", "all", "--threads", "3", "--readings", "2147483647", "--json"});
+  EXPECT_EQ(warp.ClockSequence.Clock, "all");
+  EXPECT_EQ(warp.ClockSequence.Threads, 3);
+  EXPECT_EQ(warp.ClockSequence.Readings, 2'147'483'647);
+  EXPECT_TRUE(warp.ClockSequence.Json);
+  EXPECT_TRUE(ParseOk({"clock-sequence", "--all-cpus"}).ClockSequence.AllCpus);
 }
 
 TEST(CommandLine, BadUsageExitsTwoHelpAndVersionZero) {
@@ -90,6 +109,14 @@ TEST(CommandLine, BadUsageExitsTwoHelpAndVersionZero) {
       {{"run", "a", "b", "--bogus"}, ExitBadUsage},
       {{"version"}, ExitBadUsage},
       {{"clock-sequence", "now"}, ExitBadUsage},
+      {{"clock-sequence", "--clock", "utc"}, ExitBadUsage},
+      {{"clock-sequence", "--clock"}, ExitBadUsage},
+      {{"clock-sequence", "--threads", "0"}, ExitBadUsage},
+      {{"clock-sequence", "--threads", "1025"}, ExitBadUsage},
+      {{"clock-sequence", "--threads", "2", "--all-cpus"}, ExitBadUsage},
+      {{"clock-sequence", "--readings", "0"}, ExitBadUsage},
+      {{"clock-sequence", "--readings", "2147483648"}, ExitBadUsage},
+      {{"clock-sequence", "--readings", "1e3"}, ExitBadUsage},
       {{"--help"}, ExitSuccess},
       {{"run", "--help"}, ExitSuccess},
       {{"version", "--help"}, ExitSuccess},
@@ -136,6 +163,67 @@ TEST(ClockSequenceCommand, BackwardsStepPrintsTheFailureLinesAndExitsThree) {
             "    1 iterations\n"
             "    -0.0001 ms\n");
   EXPECT_EQ(ClockSequenceExitCode(true), ExitSuccess);
+}
+
+TEST(ClockSequenceCommand, ChoicesThisSystemCannotGiveAreBadUsage) {
+  const struct {
+    TClockSequenceOptions Options;
+    const char* Message;
+  } cases[] = {
+      {{.Threads = 100'000}, "clock-sequence: --threads 100000: only "},
+      {{.Clock = "utc"}, "clock-sequence: unknown clock utc\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(ClockSequenceCommand(c.Options, out, err), ExitBadUsage) << c.Message;
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().substr(0, std::string(c.Message).size()), c.Message);
+  }
+}
+
+TEST(ClockReport, SingleClockLinesAndJson) {
+  const TSingleClockOutcome failed{
+      TClockId::Monotonic, 12'000'000'345, {false, 7, 12'000'000'400, 12'000'000'189}};
+  EXPECT_EQ(SingleClockTitle(failed.Clock), "Clock sequence test: monotonic");
+  EXPECT_EQ(SingleClockStartLine(failed.Start), "  start st  12.000000345 s");
+  EXPECT_EQ(SingleClockVerdictLines(failed),
+            (std::vector<std::string>{"Clock sequence test failed",
+                                      "Clock sequence:", "    7 iterations", "    -0.000211 ms"}));
+  EXPECT_EQ(SingleClockJson(failed).dump(),
+            R"({"clock":"monotonic","passed":false,"readings":7,"start_ns":12000000345,)"
+            R"("step":{"before_ns":12000000400,"after_ns":12000000189,"step_ns":-211}})");
+
+  const TSingleClockOutcome passed{TClockId::Tai, 5, {true, 100, 900, 900}};
+  EXPECT_EQ(
+      SingleClockVerdictLines(passed),
+      (std::vector<std::string>{"Clock sequence test passed", "Clock sequence: 100 iterations"}));
+  EXPECT_EQ(SingleClockJson(passed).dump(),
+            R"({"clock":"tai","passed":true,"readings":100,"start_ns":5,"step":null})");
+}
+
+TEST(ClockReport, WarpLinesAndJson) {
+  TWarpOutcome outcome{TClockId::Realtime, {}};
+  outcome.Result.Threads = {{0, 500, 0.5}, {3, 2, 0.25}};
+  outcome.Result.Warp = TClockWarp{0, 3, 1'800'000'000'000'001'000, 1'800'000'000'000'000'500};
+  EXPECT_EQ(WarpTitle(outcome.Clock, {0, 3}), "Clock warp test: realtime, 2 threads on CPUs 0, 3");
+  EXPECT_EQ(WarpTitle(TClockId::Boottime, {1}), "Clock warp test: boottime, 1 thread on CPU 1");
+  EXPECT_EQ(WarpVerdictLines(outcome),
+            (std::vector<std::string>{
+                "Clock warp test failed",
+                "  CPU 0 published 1800000000.000001000 s, then CPU 3 read 1800000000.000000500 s",
+                "    -0.000500 ms", "  CPU 0: 500 readings, 1000 readings/s",
+                "  CPU 3: 2 readings, 8 readings/s"}));
+  EXPECT_EQ(WarpJson(outcome).dump(),
+            R"({"clock":"realtime","passed":false,"threads":[)"
+            R"({"cpu":0,"readings":500,"readings_per_second":1000},)"
+            R"({"cpu":3,"readings":2,"readings_per_second":8}],)"
+            R"("warp":{"published_cpu":0,"published_ns":1800000000000001000,"read_cpu":3,)"
+            R"("read_ns":1800000000000000500,"step_ns":-500}})");
+
+  outcome.Result.Warp.reset();
+  EXPECT_EQ(WarpVerdictLines(outcome)[0], "Clock warp test passed");
+  EXPECT_EQ(WarpJson(outcome)["warp"], nullptr);
+  EXPECT_EQ(WarpJson(outcome)["passed"], true);
 }
 
 TEST(RunCommand, HostNotFoundIsTheErrorBoxTextAndExitOne) {

@@ -57,6 +57,17 @@ TEST(ClockSequenceTest, ForwardClockPassesAfter100000001Readings) {
   EXPECT_EQ(list.Repaints, 1);
 }
 
+TEST(ClockSequenceTest, AnotherBudgetPassesAfterThatManyReadings) {
+  for (const std::int32_t readings : {1, 2, 1000}) {
+    TSlowForwardClock clock{December2009};
+    TRecordingDiagnostics list;
+    EXPECT_TRUE(ClockSequenceTest(clock, list, TextLocale{}, readings));
+    ASSERT_EQ(list.Lines.size(), 4u);
+    EXPECT_EQ(list.Lines[3], "Clock sequence: " + std::to_string(readings) + " iterations");
+    EXPECT_EQ(clock.Reads, readings + 1);
+  }
+}
+
 TEST(ClockSequenceTest, ReportsTheFirstStepBackOnly) {
   struct TCase {
     const char* Name;
@@ -110,6 +121,23 @@ TEST(ClockSequenceStartLine, ShowsTheWholeSecondInUtc) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ClockSequenceStartLine(c.Reading, TextLocale{}), c.Line);
+  }
+}
+
+TEST(FixedPointText, MovesTheDecimalPointOfAnInteger) {
+  const struct {
+    std::int64_t Value;
+    int Decimals;
+    const char* Text;
+  } cases[] = {
+      {0, 9, "0.000000000"},
+      {-1, 6, "-0.000001"},
+      {1'797'398'916'902'265'838, 9, "1797398916.902265838"},
+      {-211, 6, "-0.000211"},
+      {-9'223'372'036'854'775'807 - 1, 9, "-9223372036.854775808"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FixedPointText(c.Value, c.Decimals, "."), c.Text);
   }
 }
 
