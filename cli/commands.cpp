@@ -108,7 +108,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   switch (options.Command) {
     case TCommand::Run:
       if (!options.Run.PngPath.empty() && !ChartsAvailable()) {
-        err << "--png: this build of ntpprobe-cli has no charts (built without Qt)\n";
+        err << ChartsMissingText << '\n';
         return ExitBadUsage;
       }
       return RunCommand(options.Run, out, err);

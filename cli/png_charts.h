@@ -1,11 +1,15 @@
 #pragma once
-// The four result charts of a run drawn into one PNG image, without a display. Builds
-// without Qt have no charts and say so.
+// The four result charts of a run drawn into one PNG image, without a display, by the chart
+// renderer module that the package ntpprobe installs; without it, no charts, and one line
+// that says so.
 #include <string>
 
 #include "timestamp_run.h"
 
-// Whether this build can draw charts.
+inline constexpr const char* ChartsMissingText =
+    "--png needs the chart renderer, which the package ntpprobe installs";
+
+// Whether the chart renderer module is there.
 bool ChartsAvailable();
 // Refills the charts from the test's sample store and saves them; returns an error text,
 // empty on success.

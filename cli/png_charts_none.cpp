@@ -5,5 +5,5 @@ bool ChartsAvailable() {
 }
 
 std::string WriteChartsPng(const TTimestampTest&, const std::string&) {
-  return "this build of ntpprobe-cli has no charts (built without Qt)";
+  return ChartsMissingText;
 }

@@ -30,6 +30,11 @@ TTempFolder::~TTempFolder() {
 }
 
 TCliOutcome RunCliProcess(const std::vector<std::string>& args, TStderrKind stderrKind) {
+  return RunCliProgram(NTPPROBE_CLI_PATH, args, stderrKind);
+}
+
+TCliOutcome RunCliProgram(const std::string& programPath, const std::vector<std::string>& args,
+                          TStderrKind stderrKind) {
   TTempFolder folder;
   const std::string outPath = (folder / "stdout").string();
   const std::string errPath = (folder / "stderr").string();
@@ -42,7 +47,7 @@ TCliOutcome RunCliProcess(const std::vector<std::string>& args, TStderrKind stde
   }
 
   std::vector<char*> argv;
-  std::string program = NTPPROBE_CLI_PATH;
+  std::string program = programPath;
   argv.push_back(program.data());
   std::vector<std::string> copies = args;
   for (std::string& arg : copies) argv.push_back(arg.data());

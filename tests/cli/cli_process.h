@@ -15,6 +15,9 @@ enum class TStderrKind { File, Terminal };
 
 TCliOutcome RunCliProcess(const std::vector<std::string>& args,
                           TStderrKind stderrKind = TStderrKind::File);
+// The same with another copy of the program.
+TCliOutcome RunCliProgram(const std::string& program, const std::vector<std::string>& args,
+                          TStderrKind stderrKind = TStderrKind::File);
 
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
 class TTempFolder {

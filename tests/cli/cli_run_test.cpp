@@ -12,7 +12,6 @@
 #include "cli_process.h"
 #include "csv_report.h"
 #include "ntp_responder.h"
-#include "png_charts.h"
 #include "run_analysis.h"
 
 #ifdef NTPPROBE_TEST_PNG_WITH_QT
@@ -123,9 +122,9 @@ TEST(CliRun, JsonCsvAndPngFollowTheRespondersPattern) {
   const std::string pngPath = (folder / "run.png").string();
   std::vector<std::string> args{"run",          "127.0.0.1", "127.0.0.2", "--port",
                                 servers.Port(), "--json",    "--csv",     csvPath};
-  if (ChartsAvailable()) {
-    args.insert(args.end(), {"--png", pngPath});
-  }
+#ifdef NTPPROBE_TEST_PNG_WITH_QT
+  args.insert(args.end(), {"--png", pngPath});
+#endif
   // No --quiet: stderr is a file, so no progress bar may appear there.
   const TCliOutcome outcome = RunCliProcess(args);
   ASSERT_EQ(outcome.ExitCode, 0) << outcome.Err;
@@ -225,7 +224,6 @@ TEST(CliRun, JsonCsvAndPngFollowTheRespondersPattern) {
     EXPECT_EQ(std::stod(fields[9]), analysis["tx_offsets"][i].get<double>());
   }
 
-  if (!ChartsAvailable()) return;
 #ifdef NTPPROBE_TEST_PNG_WITH_QT
   const QImage image(QString::fromStdString(pngPath), "PNG");
   ASSERT_FALSE(image.isNull());
@@ -245,6 +243,26 @@ TEST(CliRun, JsonCsvAndPngFollowTheRespondersPattern) {
   EXPECT_GT(red, 500);
   EXPECT_GT(blue, 100);
 #endif
+}
+
+// A copy of the program alone in a folder has no chart renderer module beside it or in an
+// installed tree: --png then names the package that brings it, in one line, before any
+// request is sent.
+TEST(CliRun, PngWithoutTheChartRendererNamesItsPackageAndExitsTwo) {
+  TResponderPair servers;
+  TTempFolder folder;
+  const std::filesystem::path program = folder / "ntpprobe-cli";
+  std::filesystem::copy_file(NTPPROBE_CLI_PATH, program);
+  const std::string pngPath = (folder / "run.png").string();
+  const TCliOutcome outcome =
+      RunCliProgram(program.string(),
+                    {"run", "127.0.0.1", "127.0.0.2", "--port", servers.Port(), "--png", pngPath});
+  EXPECT_EQ(outcome.ExitCode, 2);
+  EXPECT_NE(outcome.Err.find("package ntpprobe "), std::string::npos) << outcome.Err;
+  EXPECT_EQ(std::count(outcome.Err.begin(), outcome.Err.end(), '\n'), 1) << outcome.Err;
+  EXPECT_EQ(outcome.Out, "");
+  EXPECT_EQ(servers.ReferenceCalls->Calls, 0);
+  EXPECT_FALSE(std::filesystem::exists(pngPath));
 }
 
 TEST(CliRun, StaleAndKissOfDeathRepliesAreCountedWithABarOnATerminal) {
@@ -339,12 +357,12 @@ TEST(CliRun, UsageErrorsHelpAndVersion) {
     EXPECT_NE(help.Out.find(option), std::string::npos) << option;
   }
 
-  if (!ChartsAvailable()) {
-    const TCliOutcome png = RunCliProcess({"run", "a", "b", "--png", "x.png"});
-    EXPECT_EQ(png.ExitCode, 2);
-    EXPECT_EQ(std::count(png.Err.begin(), png.Err.end(), '\n'), 1) << png.Err;
-    EXPECT_NE(png.Err.find("no charts"), std::string::npos) << png.Err;
-  }
+#ifndef NTPPROBE_TEST_PNG_WITH_QT
+  const TCliOutcome png = RunCliProcess({"run", "a", "b", "--png", "x.png"});
+  EXPECT_EQ(png.ExitCode, 2);
+  EXPECT_EQ(std::count(png.Err.begin(), png.Err.end(), '\n'), 1) << png.Err;
+  EXPECT_NE(png.Err.find("package ntpprobe "), std::string::npos) << png.Err;
+#endif
 }
 
 TEST(CliRun, ClockSequencePassesAndExitsZero) {

@@ -1,0 +1,63 @@
+// The chart renderer module: the four result charts of TResultCharts drawn offscreen into a
+// PNG image, for ntpprobe-cli --png.
+#include <QApplication>
+#include <QImage>
+#include <QString>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "png_renderer_interface.h"
+#include "result_charts.h"
+
+namespace {
+
+const QSize ChartSize(800, 500);
+
+QtMessageHandler DefaultMessageHandler = nullptr;
+
+// Qt's notes about its environment (such as an unset XDG_RUNTIME_DIR) mean nothing to a
+// user of the command line and would land in every cron mail: only errors pass.
+void ErrorsOnly(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) DefaultMessageHandler(type, context, message);
+}
+
+int Fail(const std::string& message, char* error, std::size_t errorSize) {
+  if (errorSize > 0) {
+    const std::size_t length = std::min(message.size(), errorSize - 1);
+    std::memcpy(error, message.data(), length);
+    error[length] = '\0';
+  }
+  return 1;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int NtpprobeRenderChartsPng(
+    const TPngSeries* series, std::size_t count, const char* path, char* error,
+    std::size_t errorSize) {
+  if (count != ResultSeriesCount) {
+    return Fail("the chart renderer draws 5 series, not " + std::to_string(count), error,
+                errorSize);
+  }
+  // Drawn without a display, whatever the environment says.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  DefaultMessageHandler = qInstallMessageHandler(ErrorsOnly);
+  int argc = 1;
+  char name[] = "ntpprobe-cli";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+
+  TResultCharts charts;
+  const TResultSeries targets = charts.Series();
+  IChartSeries* inOrder[] = {&targets.Series1, &targets.FastLineSeries1, &targets.FastLineSeries2,
+                             &targets.FastLineSeries3, &targets.Series2};
+  for (std::size_t i = 0; i < ResultSeriesCount; ++i) {
+    inOrder[i]->Replace(
+        std::vector<TChartPoint>(series[i].Points, series[i].Points + series[i].Count));
+  }
+  if (!charts.Render(ChartSize).save(QString::fromLocal8Bit(path), "PNG")) {
+    return Fail(std::string("Cannot write ") + path, error, errorSize);
+  }
+  return 0;
+}
