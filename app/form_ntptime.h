@@ -40,7 +40,7 @@ class TFormNTPtime : public QWidget {
   struct TOptions {
     std::string FileVersion;  // shown in the caption after " - V"
     TRegistryAccessorFactory RegistryAccessors;
-    TIPv4Resolver Resolver;
+    THostResolver Resolver;
   };
   static TOptions DefaultOptions();
 

@@ -41,7 +41,7 @@ bool TakeRun(TTimestampTest& test, const TRunOptions& options, std::ostream& err
 }  // namespace
 
 int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
-               const TIPv4Resolver& resolver) {
+               const THostResolver& resolver) {
   TLineDiagnostics diagnostics;
   TTextVersionLabel refVersion;
   TTextVersionLabel testVersion;
@@ -80,7 +80,7 @@ int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
 }
 
 int VersionCommand(const TVersionOptions& options, std::ostream& out, std::ostream& err,
-                   const TIPv4Resolver& resolver) {
+                   const THostResolver& resolver) {
   TUdpClient client(resolver);
   client.SetPort(options.Port);
   try {

@@ -10,10 +10,10 @@
 #include "udp_client.h"
 
 int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
-               const TIPv4Resolver& resolver = SystemResolver());
+               const THostResolver& resolver = SystemResolver());
 
 int VersionCommand(const TVersionOptions& options, std::ostream& out, std::ostream& err,
-                   const TIPv4Resolver& resolver = SystemResolver());
+                   const THostResolver& resolver = SystemResolver());
 
 // Parses the command line and runs the command; the whole program.
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

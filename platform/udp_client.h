@@ -1,13 +1,13 @@
 #pragma once
-// A UDP client for one NTP server: IPv4, connected on demand to Host:Port, so that only
-// datagrams from that peer are received. Errors are thrown as ESocketError with the
+// A UDP client for one NTP server: IPv4 or IPv6, connected on demand to Host:Port, so that
+// only datagrams from that peer are received. Errors are thrown as ESocketError with the
 // message "Socket Error # N", CR LF, text.
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+
+#include "host_resolver.h"
 
 // A socket as the system's socket calls know it (SOCKET on Windows, a descriptor elsewhere).
 #ifdef _WIN32
@@ -31,21 +31,13 @@ class ESocketError : public std::runtime_error {
   int Code;
 };
 
-// Looks a host name up; returns an IPv4 address in host byte order, or nothing when the
-// name cannot be resolved for any reason. Tests inject their own.
-using TIPv4Resolver = std::function<std::optional<std::uint32_t>(const std::string& host)>;
-TIPv4Resolver SystemResolver();
-
-// Dotted IPv4 literal of exactly four decimal parts 0..255, else nothing.
-std::optional<std::uint32_t> ParseIPv4Literal(const std::string& text);
-
 class TUdpClient {
  public:
   static constexpr int DefaultPort = 123;
   static constexpr const char* DefaultHost = "127.0.0.1";
 
   // Opens an unconnected IPv4 socket bound to any local address and port.
-  explicit TUdpClient(TIPv4Resolver resolver = SystemResolver());
+  explicit TUdpClient(THostResolver resolver = SystemResolver());
   ~TUdpClient();
   TUdpClient(const TUdpClient&) = delete;
   TUdpClient& operator=(const TUdpClient&) = delete;
@@ -58,7 +50,8 @@ class TUdpClient {
   void SetHost(const std::string& host);
 
   bool Connected() const { return IsConnected; }
-  // Resolves Host and fixes the socket's peer to it; throws ESocketError on failure.
+  // Resolves Host (ResolveHost) and fixes the socket's peer to it, first opening a socket of
+  // the address's family where the open one is of the other; throws ESocketError on failure.
   void Connect();
   void Disconnect();
 
@@ -72,14 +65,16 @@ class TUdpClient {
   int LocalPort() const;
 
  private:
-  void OpenSocket();
+  // Opens a socket of family bound to its wildcard address and a port the system picks.
+  void OpenSocket(TAddressFamily family);
   void CloseSocket();
-  // Fixes the open socket's peer to address (host byte order) and Port.
-  void ConnectSocket(std::uint32_t address);
+  // Fixes the open socket's peer to address and Port.
+  void ConnectSocket(const TIpAddress& address);
 
-  TIPv4Resolver Resolver;
+  THostResolver Resolver;
   std::string HostText = DefaultHost;
   int PortNumber = DefaultPort;
   TSocketHandle Socket = NoSocket;
+  TAddressFamily SocketFamily = TAddressFamily::IPv4;
   bool IsConnected = false;
 };

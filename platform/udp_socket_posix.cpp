@@ -1,7 +1,5 @@
 // The UDP client's socket calls on BSD sockets.
-#include <arpa/inet.h>
 #include <netdb.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "socket_address.h"
 #include "socket_errors.h"
 #include "udp_client.h"
 
@@ -26,32 +25,30 @@ std::string SystemSocketErrorText(int errorCode) {
   return std::strerror(errorCode);
 }
 
-TIPv4Resolver SystemResolver() {
-  return [](const std::string& host) -> std::optional<std::uint32_t> {
+THostResolver SystemResolver() {
+  return [](const std::string& host, TAddressFamily family) -> std::optional<TIpAddress> {
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = SystemFamily(family);
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* result = nullptr;
     if (getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) {
       return std::nullopt;
     }
-    const auto* address = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
-    const std::uint32_t value = ntohl(address->sin_addr.s_addr);
+    const TIpAddress first = IpAddressOf(CopySocketAddress(result->ai_addr, result->ai_addrlen));
     freeaddrinfo(result);
-    return value;
+    return first;
   };
 }
 
-void TUdpClient::OpenSocket() {
-  Socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+void TUdpClient::OpenSocket(TAddressFamily family) {
+  Socket = ::socket(SystemFamily(family), SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (Socket < 0) {
     Socket = NoSocket;
     ThrowErrno(errno);
   }
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (::bind(Socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+  SocketFamily = family;
+  const TSocketAddress local = AnyAddress(family);
+  if (::bind(Socket, local.Get(), local.Size) != 0) {
     const int error = errno;
     CloseSocket();
     ThrowErrno(error);
@@ -64,12 +61,9 @@ void TUdpClient::CloseSocket() {
   IsConnected = false;
 }
 
-void TUdpClient::ConnectSocket(std::uint32_t address) {
-  sockaddr_in peer{};
-  peer.sin_family = AF_INET;
-  peer.sin_port = htons(static_cast<std::uint16_t>(PortNumber));
-  peer.sin_addr.s_addr = htonl(address);
-  if (::connect(Socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+void TUdpClient::ConnectSocket(const TIpAddress& address) {
+  const TSocketAddress peer = ToSocketAddress(address, static_cast<std::uint16_t>(PortNumber));
+  if (::connect(Socket, peer.Get(), peer.Size) != 0) {
     ThrowErrno(errno);
   }
 }
@@ -103,8 +97,8 @@ int TUdpClient::ReceiveBuffer(std::span<std::uint8_t> buffer, int timeoutMs) {
 
 int TUdpClient::LocalPort() const {
   if (Socket == NoSocket) return 0;
-  sockaddr_in local{};
-  socklen_t size = sizeof local;
-  if (::getsockname(Socket, reinterpret_cast<sockaddr*>(&local), &size) != 0) return 0;
-  return ntohs(local.sin_port);
+  TSocketAddress local;
+  local.Size = sizeof local.Storage;
+  if (::getsockname(Socket, local.Get(), &local.Size) != 0) return 0;
+  return PortOf(local);
 }

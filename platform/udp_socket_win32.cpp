@@ -4,6 +4,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include "socket_address.h"
 #include "socket_errors.h"
 #include "udp_client.h"
 #include "wide_text.h"
@@ -40,33 +41,31 @@ std::string SystemSocketErrorText(int errorCode) {
   return result;
 }
 
-TIPv4Resolver SystemResolver() {
-  return [](const std::string& host) -> std::optional<std::uint32_t> {
+THostResolver SystemResolver() {
+  return [](const std::string& host, TAddressFamily family) -> std::optional<TIpAddress> {
     StartWinsock();
     ADDRINFOW hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = SystemFamily(family);
     hints.ai_socktype = SOCK_DGRAM;
     ADDRINFOW* result = nullptr;
     if (GetAddrInfoW(WideFromUtf8(host).c_str(), nullptr, &hints, &result) != 0 ||
         result == nullptr) {
       return std::nullopt;
     }
-    const auto* address = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
-    const std::uint32_t value = ntohl(address->sin_addr.s_addr);
+    const TIpAddress first = IpAddressOf(CopySocketAddress(result->ai_addr, result->ai_addrlen));
     FreeAddrInfoW(result);
-    return value;
+    return first;
   };
 }
 
-void TUdpClient::OpenSocket() {
+void TUdpClient::OpenSocket(TAddressFamily family) {
   StartWinsock();
-  const SOCKET handle = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  const SOCKET handle = ::socket(SystemFamily(family), SOCK_DGRAM, IPPROTO_UDP);
   if (handle == INVALID_SOCKET) ThrowLastError();
   Socket = handle;
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (::bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+  SocketFamily = family;
+  const TSocketAddress local = AnyAddress(family);
+  if (::bind(handle, local.Get(), local.Size) != 0) {
     const int error = WSAGetLastError();
     CloseSocket();
     ThrowSocketError(error);
@@ -79,12 +78,9 @@ void TUdpClient::CloseSocket() {
   IsConnected = false;
 }
 
-void TUdpClient::ConnectSocket(std::uint32_t address) {
-  sockaddr_in peer{};
-  peer.sin_family = AF_INET;
-  peer.sin_port = htons(static_cast<u_short>(PortNumber));
-  peer.sin_addr.s_addr = htonl(address);
-  if (::connect(Socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+void TUdpClient::ConnectSocket(const TIpAddress& address) {
+  const TSocketAddress peer = ToSocketAddress(address, static_cast<std::uint16_t>(PortNumber));
+  if (::connect(Socket, peer.Get(), peer.Size) != 0) {
     ThrowLastError();
   }
 }
@@ -114,8 +110,8 @@ int TUdpClient::ReceiveBuffer(std::span<std::uint8_t> buffer, int timeoutMs) {
 
 int TUdpClient::LocalPort() const {
   if (Socket == NoSocket) return 0;
-  sockaddr_in local{};
-  int size = sizeof local;
-  if (::getsockname(Socket, reinterpret_cast<sockaddr*>(&local), &size) != 0) return 0;
-  return ntohs(local.sin_port);
+  TSocketAddress local;
+  local.Size = sizeof local.Storage;
+  if (::getsockname(Socket, local.Get(), &local.Size) != 0) return 0;
+  return PortOf(local);
 }

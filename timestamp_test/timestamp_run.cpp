@@ -17,7 +17,7 @@ void CopyBytes(const T& from, void* to) {
 
 TTimestampTest::TTimestampTest(IDiagnosticsList& diagnostics, IVersionLabel& refVersionLabel,
                                IVersionLabel& testVersionLabel, TextLocale locale,
-                               const TIPv4Resolver& resolver)
+                               const THostResolver& resolver)
     : IdUDPClientRef(resolver),
       IdUDPClientGetNTP(resolver),
       Diagnostics(diagnostics),

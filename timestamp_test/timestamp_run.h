@@ -50,7 +50,7 @@ class TTimestampTest {
  public:
   TTimestampTest(IDiagnosticsList& diagnostics, IVersionLabel& refVersionLabel,
                  IVersionLabel& testVersionLabel, TextLocale locale = {},
-                 const TIPv4Resolver& resolver = SystemResolver());
+                 const THostResolver& resolver = SystemResolver());
 
   // The servers' port (123 unless set).
   void SetPorts(int referencePort, int testPort);

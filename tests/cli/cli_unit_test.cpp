@@ -227,7 +227,9 @@ TEST(ClockReport, WarpLinesAndJson) {
 }
 
 TEST(RunCommand, HostNotFoundIsTheErrorBoxTextAndExitOne) {
-  const TIPv4Resolver failing = [](const std::string&) { return std::optional<std::uint32_t>{}; };
+  const THostResolver failing = [](const std::string&, TAddressFamily) {
+    return std::optional<TIpAddress>{};
+  };
   TRunOptions options;
   options.Reference = "no.such.host.invalid";
   options.Server = "127.0.0.1";

@@ -1,54 +1,51 @@
-// The UDP client over real loopback sockets: host semantics, resolution, errors, receive.
+// The UDP client's contract over real loopback sockets, for each address family: host
+// semantics, resolution, errors, receive. The same suite runs on BSD sockets and on Winsock.
 #include "udp_client.h"
 
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <winsock2.h>
-#include <ws2tcpip.h>
 #else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
 #include <array>
 #include <map>
+#include <numeric>
 #include <vector>
 
 #include "ntp_responder.h"
+#include "socket_address.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// A resolver that must not be reached, or that knows a fixed set of names; records lookups.
+// A resolver that knows a fixed set of names (one address per family); records lookups.
 struct TFakeResolver {
   std::vector<std::string> Lookups;
-  std::map<std::string, std::uint32_t> Names;
+  std::map<std::pair<std::string, TAddressFamily>, TIpAddress> Names;
 
-  TIPv4Resolver Function() {
-    return [this](const std::string& host) -> std::optional<std::uint32_t> {
+  THostResolver Function() {
+    return [this](const std::string& host, TAddressFamily family) -> std::optional<TIpAddress> {
       Lookups.push_back(host);
-      const auto found = Names.find(host);
+      const auto found = Names.find({host, family});
       if (found == Names.end()) return std::nullopt;
       return found->second;
     };
   }
 };
 
+// Sends bytes from address to the loopback address of its family at toPort.
 void SendFrom(const std::string& address, std::uint16_t toPort, std::vector<std::uint8_t> bytes) {
-  const TSocketHandle sender = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  ::inet_pton(AF_INET, address.c_str(), &local.sin_addr);
-  ::bind(sender, reinterpret_cast<sockaddr*>(&local), sizeof local);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(toPort);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const TIpAddress from = *ParseAddressLiteral(address);
+  const TSocketHandle sender = ::socket(SystemFamily(from.Family), SOCK_DGRAM, 0);
+  const TSocketAddress local = ToSocketAddress(from, 0);
+  ::bind(sender, local.Get(), local.Size);
+  const char* loopback = from.Family == TAddressFamily::IPv6 ? "::1" : "127.0.0.1";
+  const TSocketAddress to = ToSocketAddress(*ParseAddressLiteral(loopback), toPort);
   ::sendto(sender, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
-           reinterpret_cast<sockaddr*>(&to), sizeof to);
+           to.Get(), to.Size);
 #ifdef _WIN32
   ::closesocket(sender);
 #else
@@ -62,27 +59,37 @@ const std::vector<std::uint8_t> Request(48, 0x0B);
 // 127.0.0.1 and miss the client connected to 127.0.0.2. Windows serves it as asked.
 constexpr const char* WineSecondAddressNote = "Wine cannot serve from 127.0.0.2";
 
-class UdpClient : public ::testing::Test {
+// One address family: where its server listens, and texts that name that address directly.
+struct TFamily {
+  const char* Name;
+  const char* Loopback;
+  std::vector<const char*> Literals;
+  // A sender on this address reaches the client's port but is not its peer.
+  const char* Stranger;
+};
+
+const TFamily IPv4{
+    "IPv4", "127.0.0.1", {"127.0.0.1", "localhost", "LocalHost", "LOCALHOST"}, "127.0.0.2"};
+// An IPv6 client's socket also takes IPv4 datagrams (as mapped addresses) where the system
+// makes dual-stack sockets: 127.0.0.1 is a stranger to it.
+const TFamily IPv6{"IPv6", "::1", {"::1", "[::1]", "0:0:0:0:0:0:0:1", "::0001"}, "127.0.0.1"};
+
+class UdpClient : public ::testing::TestWithParam<TFamily> {
  protected:
-  // A client aimed at Server, not yet connected.
-  void Aim(TUdpClient& client, const std::string& host) {
-    client.SetHost(host);
-    client.SetPort(Server.Port());
+  // Client aimed at Server, not yet connected.
+  void Aim(const std::string& host) {
+    Client.SetHost(host);
+    Client.SetPort(Server.Port());
   }
+  void AimAtServer() { Aim(GetParam().Loopback); }
 
-  // Sends one request on the connected Client: `answering` gets it and replies, Server not.
-  void ExpectOnlyAnswerFrom(const TNtpResponder& answering) {
-    Client.SendBuffer(Request);
-    std::array<std::uint8_t, 48> reply{};
-    EXPECT_EQ(Client.ReceiveBuffer(reply, 1000), 48);
-    EXPECT_EQ(answering.RequestCount(), 1u);
-    EXPECT_EQ(Server.RequestCount(), 0u);
-  }
-
-  TNtpResponder Server{"127.0.0.1"};
+  TNtpResponder Server{GetParam().Loopback};
   TFakeResolver Resolver;
   TUdpClient Client{Resolver.Function()};
 };
+
+INSTANTIATE_TEST_SUITE_P(Family, UdpClient, ::testing::Values(IPv4, IPv6),
+                         [](const auto& info) { return info.param.Name; });
 
 }  // namespace
 
@@ -94,9 +101,9 @@ TEST(UdpClientDefaults, Port123HostLoopbackNotConnected) {
   EXPECT_NE(client.LocalPort(), 0);  // an open, bound socket from the start
 }
 
-TEST_F(UdpClient, LiteralsAndLocalhostInAnyCaseNeedNoResolver) {
-  for (const char* host : {"127.0.0.1", "localhost", "LocalHost", "LOCALHOST"}) {
-    Aim(Client, host);
+TEST_P(UdpClient, LiteralsNeedNoResolver) {
+  for (const char* host : GetParam().Literals) {
+    Aim(host);
     Client.Connect();
     EXPECT_TRUE(Client.Connected()) << host;
     Client.SendBuffer(Request);
@@ -104,64 +111,126 @@ TEST_F(UdpClient, LiteralsAndLocalhostInAnyCaseNeedNoResolver) {
     EXPECT_EQ(Client.ReceiveBuffer(reply, 1000), 48) << host;
   }
   EXPECT_TRUE(Resolver.Lookups.empty());
+  EXPECT_EQ(Server.RequestCount(), GetParam().Literals.size());
 }
 
-TEST_F(UdpClient, OtherNamesGoToTheResolverUnchanged) {
+TEST(UdpClientNames, ReachTheResolversIPv4AddressElseItsIPv6One) {
+  TNtpResponder server4("127.0.0.1");
+  TNtpResponder server6("::1", server4.Port());
+  TFakeResolver resolver;
+  resolver.Names[{"both.example", TAddressFamily::IPv4}] = *ParseAddressLiteral("127.0.0.1");
+  resolver.Names[{"both.example", TAddressFamily::IPv6}] = *ParseAddressLiteral("::1");
+  resolver.Names[{"six.example", TAddressFamily::IPv6}] = *ParseAddressLiteral("::1");
+  TUdpClient client(resolver.Function());
+  client.SetPort(server4.Port());
+  struct TCase {
+    const char* Host;
+    const TNtpResponder& Answering;
+    std::vector<std::string> Lookups;
+  } cases[] = {
+      {"both.example", server4, {"both.example"}},
+      {"six.example", server6, {"six.example", "six.example"}},
+  };
+  for (const auto& c : cases) {
+    server4.ClearRequests();
+    server6.ClearRequests();
+    resolver.Lookups.clear();
+    client.SetHost(c.Host);
+    client.Connect();
+    client.SendBuffer(Request);
+    std::array<std::uint8_t, 48> reply{};
+    EXPECT_EQ(client.ReceiveBuffer(reply, 1000), 48) << c.Host;
+    EXPECT_EQ(c.Answering.RequestCount(), 1u) << c.Host;
+    EXPECT_EQ(server4.RequestCount() + server6.RequestCount(), 1u) << c.Host;
+    EXPECT_EQ(resolver.Lookups, c.Lookups);
+  }
+}
+
+TEST(UdpClientNames, OtherNamesGoToTheResolverUnchanged) {
   if (RunningUnderWine()) GTEST_SKIP() << WineSecondAddressNote;
-  TNtpResponder second("127.0.0.2", Server.Port());
-  Resolver.Names["ntp.example"] = 0x7F000002;
-  Aim(Client, "ntp.example");
-  Client.Connect();
-  ExpectOnlyAnswerFrom(second);
-  EXPECT_EQ(Resolver.Lookups, std::vector<std::string>{"ntp.example"});
+  TNtpResponder server("127.0.0.1");
+  TNtpResponder second("127.0.0.2", server.Port());
+  TFakeResolver resolver;
+  resolver.Names[{"ntp.example", TAddressFamily::IPv4}] = TIpAddress::FromIPv4(0x7F000002);
+  TUdpClient client(resolver.Function());
+  client.SetHost("ntp.example");
+  client.SetPort(server.Port());
+  client.Connect();
+  client.SendBuffer(Request);
+  std::array<std::uint8_t, 48> reply{};
+  EXPECT_EQ(client.ReceiveBuffer(reply, 1000), 48);
+  EXPECT_EQ(second.RequestCount(), 1u);
+  EXPECT_EQ(server.RequestCount(), 0u);
+  EXPECT_EQ(resolver.Lookups, std::vector<std::string>{"ntp.example"});
 }
 
-TEST_F(UdpClient, UnresolvableNameIsHostNotFound) {
-  Aim(Client, "127.0.0.1");
-  Client.Connect();
-  // Names that are no literal: untrimmed, out of range, empty, a localhost look-alike.
-  for (const char* host : {"no.such.host", " 127.0.0.1", "256.1.1.1", "", "localhost."}) {
-    Aim(Client, host);
+TEST(UdpClientNames, UnresolvableNameIsHostNotFound) {
+  TNtpResponder server("127.0.0.1");
+  TFakeResolver resolver;
+  TUdpClient client(resolver.Function());
+  client.SetPort(server.Port());
+  client.Connect();
+  // Names that are no literal: untrimmed, out of range, empty, a localhost look-alike,
+  // broken IPv6 forms. Each is asked for IPv4, then for IPv6.
+  const std::vector<std::string> hosts{"no.such.host", " 127.0.0.1", "256.1.1.1", "",
+                                       "localhost.",   "[::1",       ":::1",      "[127.0.0.1]"};
+  std::vector<std::string> expectedLookups;
+  for (const auto& host : hosts) {
+    client.SetHost(host);
     try {
-      Client.Connect();
+      client.Connect();
       FAIL() << '"' << host << "\" connected";
     } catch (const ESocketError& error) {
       EXPECT_EQ(error.ErrorCode(), 11001);
       EXPECT_STREQ(error.what(), "Socket Error # 11001\r\nHost not found.");
     }
-    EXPECT_FALSE(Client.Connected()) << host;
+    EXPECT_FALSE(client.Connected()) << host;
+    expectedLookups.insert(expectedLookups.end(), {host, host});
   }
-  EXPECT_EQ(Resolver.Lookups, (std::vector<std::string>{"no.such.host", " 127.0.0.1", "256.1.1.1",
-                                                        "", "localhost."}));
+  EXPECT_EQ(resolver.Lookups, expectedLookups);
 }
 
-TEST_F(UdpClient, ChangedHostTextDisconnectsSameTextDoesNot) {
-  Aim(Client, "localhost");
-  Client.Connect();
-  Client.SetHost("localhost");
-  EXPECT_TRUE(Client.Connected());
+TEST(UdpClientNames, ChangedHostTextDisconnectsSameTextDoesNot) {
+  TUdpClient client;
+  client.SetHost("localhost");
+  client.Connect();
+  client.SetHost("localhost");
+  EXPECT_TRUE(client.Connected());
   // Exact, case-sensitive comparison: another spelling of the same host is a change.
-  Client.SetHost("Localhost");
-  EXPECT_FALSE(Client.Connected());
-  EXPECT_EQ(Client.Host(), "Localhost");
-  Client.Connect();
-  Client.SetHost("Localhost ");
-  EXPECT_FALSE(Client.Connected());
-  EXPECT_EQ(Client.Host(), "Localhost ");
+  client.SetHost("Localhost");
+  EXPECT_FALSE(client.Connected());
+  EXPECT_EQ(client.Host(), "Localhost");
+  client.Connect();
+  client.SetHost("Localhost ");
+  EXPECT_FALSE(client.Connected());
+  EXPECT_EQ(client.Host(), "Localhost ");
 }
 
-TEST_F(UdpClient, ReconnectReachesTheNewHost) {
-  if (RunningUnderWine()) GTEST_SKIP() << WineSecondAddressNote;
-  TNtpResponder second("127.0.0.2", Server.Port());
-  Aim(Client, "127.0.0.1");
-  Client.Connect();
-  Client.SetHost("127.0.0.2");
-  Client.Connect();
-  ExpectOnlyAnswerFrom(second);
+TEST(UdpClientNames, ReconnectReachesTheNewHostInEitherFamily) {
+  struct TCase {
+    const char* From;
+    const char* To;
+  } cases[] = {{"127.0.0.1", "127.0.0.2"}, {"127.0.0.1", "::1"}, {"::1", "127.0.0.1"}};
+  for (const auto& c : cases) {
+    if (RunningUnderWine() && std::string(c.To) == "127.0.0.2") continue;  // see the note
+    TNtpResponder first(c.From);
+    TNtpResponder second(c.To, first.Port());
+    TUdpClient client;
+    client.SetPort(first.Port());
+    client.SetHost(c.From);
+    client.Connect();
+    client.SetHost(c.To);
+    client.Connect();
+    client.SendBuffer(Request);
+    std::array<std::uint8_t, 48> reply{};
+    EXPECT_EQ(client.ReceiveBuffer(reply, 1000), 48) << c.From << " -> " << c.To;
+    EXPECT_EQ(second.RequestCount(), 1u) << c.From << " -> " << c.To;
+    EXPECT_EQ(first.RequestCount(), 0u) << c.From << " -> " << c.To;
+  }
 }
 
-TEST_F(UdpClient, SendsExactlyTheBytesAsOneDatagram) {
-  Aim(Client, "127.0.0.1");
+TEST_P(UdpClient, SendsExactlyTheBytesAsOneDatagram) {
+  AimAtServer();
   Client.Connect();
   const std::vector<std::uint8_t> bytes{0x16, 0x02, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
   Client.SendBuffer(bytes);
@@ -171,11 +240,12 @@ TEST_F(UdpClient, SendsExactlyTheBytesAsOneDatagram) {
   EXPECT_EQ(requests[0].Bytes, bytes);
   EXPECT_EQ(requests[1].Bytes, Request);
   EXPECT_EQ(requests[0].SourcePort, Client.LocalPort());
+  EXPECT_EQ(requests[0].SourceAddress.Family, ParseAddressLiteral(GetParam().Loopback)->Family);
 }
 
-TEST_F(UdpClient, TimeOutReturnsZeroAndLeavesTheBufferAlone) {
+TEST_P(UdpClient, TimeOutReturnsZeroAndLeavesTheBufferAlone) {
   Server.SetNtpRule(Silence());
-  Aim(Client, "127.0.0.1");
+  AimAtServer();
   Client.Connect();
   Client.SendBuffer(Request);
   std::array<std::uint8_t, 48> buffer;
@@ -185,9 +255,9 @@ TEST_F(UdpClient, TimeOutReturnsZeroAndLeavesTheBufferAlone) {
   EXPECT_EQ(buffer, before);
 }
 
-TEST_F(UdpClient, ShortDatagramFillsOnlyTheStart) {
+TEST_P(UdpClient, ShortDatagramFillsOnlyTheStart) {
   Server.SetNtpRule(RawReply({1, 2, 3}));
-  Aim(Client, "127.0.0.1");
+  AimAtServer();
   Client.Connect();
   Client.SendBuffer(Request);
   std::array<std::uint8_t, 48> buffer;
@@ -199,28 +269,30 @@ TEST_F(UdpClient, ShortDatagramFillsOnlyTheStart) {
   EXPECT_EQ(buffer[47], 0xA5);
 }
 
-TEST_F(UdpClient, OversizedDatagramIsMessageTooLongKeepingItsFirstBytes) {
-  std::vector<std::uint8_t> big(49);
-  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i + 1);
-  Server.SetNtpRule(RawReply(big));
-  Aim(Client, "127.0.0.1");
+TEST_P(UdpClient, OversizedDatagramIsMessageTooLongKeepingItsFirstBytes) {
+  AimAtServer();
   Client.Connect();
-  Client.SendBuffer(Request);
-  std::array<std::uint8_t, 48> buffer{};
-  try {
-    Client.ReceiveBuffer(buffer, 1000);
-    FAIL() << "no exception";
-  } catch (const ESocketError& error) {
-    EXPECT_EQ(error.ErrorCode(), 10040);
-    EXPECT_STREQ(error.what(), "Socket Error # 10040\r\nMessage too long.");
+  for (const std::size_t size : {49, 100}) {
+    std::vector<std::uint8_t> big(size);
+    std::iota(big.begin(), big.end(), std::uint8_t{1});
+    Server.SetNtpRule(RawReply(big));
+    Client.SendBuffer(Request);
+    std::array<std::uint8_t, 48> buffer{};
+    try {
+      Client.ReceiveBuffer(buffer, 1000);
+      FAIL() << "no exception for " << size << " bytes";
+    } catch (const ESocketError& error) {
+      EXPECT_EQ(error.ErrorCode(), 10040);
+      EXPECT_STREQ(error.what(), "Socket Error # 10040\r\nMessage too long.");
+    }
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), big.begin())) << size;
+    EXPECT_TRUE(Client.Connected());
   }
-  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), big.begin()));
-  EXPECT_TRUE(Client.Connected());
 }
 
-TEST_F(UdpClient, ClosedPortIsConnectionResetAtTheNextReceive) {
-  Client.SetHost("127.0.0.1");
-  Client.SetPort(ClosedUdpPort());
+TEST_P(UdpClient, ClosedPortIsConnectionResetAtTheNextReceive) {
+  Client.SetHost(GetParam().Loopback);
+  Client.SetPort(ClosedUdpPort(GetParam().Loopback));
   Client.Connect();
   Client.SendBuffer(Request);
   std::array<std::uint8_t, 48> buffer{};
@@ -239,14 +311,14 @@ TEST_F(UdpClient, ClosedPortIsConnectionResetAtTheNextReceive) {
   EXPECT_TRUE(Client.Connected());
 }
 
-TEST_F(UdpClient, TakesDatagramsOnlyFromTheConnectedPeer) {
+TEST_P(UdpClient, TakesDatagramsOnlyFromTheConnectedPeer) {
   Server.SetNtpRule(Silence());
-  Aim(Client, "127.0.0.1");
+  AimAtServer();
   Client.Connect();
-  SendFrom("127.0.0.2", Client.LocalPort(), {0xEE});  // right port, wrong address
-  // Right address, wrong port: a bare socket of our own on 127.0.0.1.
-  SendFrom("127.0.0.1", Client.LocalPort(), {0xEF});
-  SendFrom("127.0.0.1", Client.LocalPort(), {0xF0});
+  SendFrom(GetParam().Stranger, Client.LocalPort(), {0xEE});  // right port, wrong address
+  // Right address, wrong port: a bare socket of our own on the server's address.
+  SendFrom(GetParam().Loopback, Client.LocalPort(), {0xEF});
+  SendFrom(GetParam().Loopback, Client.LocalPort(), {0xF0});
   std::array<std::uint8_t, 48> buffer{};
   EXPECT_EQ(Client.ReceiveBuffer(buffer, 100), 0);
   Server.SetNtpRule(RawReply({0x42}));
@@ -255,21 +327,21 @@ TEST_F(UdpClient, TakesDatagramsOnlyFromTheConnectedPeer) {
   EXPECT_EQ(buffer[0], 0x42);
 }
 
-TEST_F(UdpClient, FailedReconnectLeavesTheClientNotConnected) {
-  Aim(Client, "127.0.0.1");
+TEST_P(UdpClient, FailedReconnectLeavesTheClientNotConnected) {
+  AimAtServer();
   Client.Connect();
   Client.SetHost("nowhere");
   EXPECT_THROW(Client.Connect(), ESocketError);
   EXPECT_FALSE(Client.Connected());
-  Client.SetHost("127.0.0.1");
+  AimAtServer();
   Client.Connect();
   Client.SendBuffer(Request);
   std::array<std::uint8_t, 48> buffer{};
   EXPECT_EQ(Client.ReceiveBuffer(buffer, 1000), 48);
 }
 
-TEST_F(UdpClient, ConnectWhileConnectedReconnects) {
-  Aim(Client, "127.0.0.1");
+TEST_P(UdpClient, ConnectWhileConnectedReconnects) {
+  AimAtServer();
   Client.Connect();
   Client.Connect();
   EXPECT_TRUE(Client.Connected());

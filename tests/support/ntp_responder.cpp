@@ -4,7 +4,6 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,6 +17,8 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+
+#include "socket_address.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ std::runtime_error SystemError(const std::string& what) {
                             std::to_string(WSAGetLastError()));
 }
 
-TSocketHandle OpenUdpSocket() {
-  return ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+TSocketHandle OpenUdpSocket(TAddressFamily family) {
+  return ::socket(SystemFamily(family), SOCK_DGRAM, IPPROTO_UDP);
 }
 
 void CloseSocket(TSocketHandle socket) {
@@ -73,8 +74,8 @@ std::runtime_error SystemError(const std::string& what) {
   return std::runtime_error("TNtpResponder: " + what + ": " + std::strerror(errno));
 }
 
-TSocketHandle OpenUdpSocket() {
-  return ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+TSocketHandle OpenUdpSocket(TAddressFamily family) {
+  return ::socket(SystemFamily(family), SOCK_DGRAM | SOCK_CLOEXEC, 0);
 }
 
 void CloseSocket(TSocketHandle socket) {
@@ -99,6 +100,22 @@ void CloseWakeChannel(TSocketHandle (&ends)[2]) {
 void Store(const TNTPTimestamp& stamp, std::uint8_t* bytes) {
   std::copy(stamp.Seconds.begin(), stamp.Seconds.end(), bytes);
   std::copy(stamp.Fraction.begin(), stamp.Fraction.end(), bytes + 4);
+}
+
+// The loopback address a responder serves on; throws for anything but an address literal.
+TIpAddress ParseServingAddress(const std::string& address) {
+  const auto parsed = ParseAddressLiteral(address);
+  if (!parsed) throw std::invalid_argument("TNtpResponder: not an IP address: " + address);
+  return *parsed;
+}
+
+void SendTo(TSocketHandle socket, const std::vector<std::vector<std::uint8_t>>& datagrams,
+            const TIpAddress& address, std::uint16_t port) {
+  const TSocketAddress peer = ToSocketAddress(address, port);
+  for (const auto& datagram : datagrams) {
+    ::sendto(socket, reinterpret_cast<const char*>(datagram.data()),
+             static_cast<int>(datagram.size()), 0, peer.Get(), peer.Size);
+  }
 }
 
 TNTPTimestamp Load(const std::uint8_t* bytes) {
@@ -172,29 +189,18 @@ TResponderRule NtpReply(TNtpReplyPlan plan) {
 }
 
 TResponderRule ReplyFrom(const std::string& address, TResponderRule rule) {
+  const TIpAddress from = ParseServingAddress(address);
   // The socket lives as long as the rule (and its copies) do.
-  auto socket =
-      std::shared_ptr<TSocketHandle>(new TSocketHandle(OpenUdpSocket()), [](TSocketHandle* handle) {
-        if (*handle != NoSocket) CloseSocket(*handle);
-        delete handle;
-      });
+  auto socket = std::shared_ptr<TSocketHandle>(new TSocketHandle(OpenUdpSocket(from.Family)),
+                                               [](TSocketHandle* handle) {
+                                                 if (*handle != NoSocket) CloseSocket(*handle);
+                                                 delete handle;
+                                               });
   if (*socket == NoSocket) throw SystemError("socket");
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  if (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1 ||
-      ::bind(*socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-    throw SystemError("bind " + address);
-  }
+  const TSocketAddress local = ToSocketAddress(from, 0);
+  if (::bind(*socket, local.Get(), local.Size) != 0) throw SystemError("bind " + address);
   return [socket, rule = std::move(rule)](const TReceivedRequest& request) {
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(request.SourcePort);
-    peer.sin_addr.s_addr = htonl(request.SourceAddress);
-    for (const auto& datagram : rule(request).Datagrams) {
-      ::sendto(*socket, reinterpret_cast<const char*>(datagram.data()),
-               static_cast<int>(datagram.size()), 0, reinterpret_cast<const sockaddr*>(&peer),
-               sizeof peer);
-    }
+    SendTo(*socket, rule(request).Datagrams, request.SourceAddress, request.SourcePort);
     return TResponderAction{};
   };
 }
@@ -249,16 +255,12 @@ TNtpResponder::TNtpResponder(const std::string& address, std::uint16_t port)
     : AddressText(address),
       NtpRule(NtpReply()),
       ControlRule(ControlReply("version=\"ntp test responder\"")) {
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_port = htons(port);
-  if (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1) {
-    throw std::invalid_argument("TNtpResponder: not an IPv4 address: " + address);
-  }
+  const TIpAddress serving = ParseServingAddress(address);
+  TSocketAddress local = ToSocketAddress(serving, port);
 #ifdef _WIN32
   WSADATA winsock;
   if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0) throw SystemError("WSAStartup");
-  Socket = OpenUdpSocket();
+  Socket = OpenUdpSocket(serving.Family);
   u_long nonBlocking = 1;
   // Wine refuses a port that another loopback address already has (Windows allows it), and
   // tests put two responders on one port; SO_REUSEADDR lets them.
@@ -269,17 +271,17 @@ TNtpResponder::TNtpResponder(const std::string& address, std::uint16_t port)
                  sizeof reuse);
   }
 #else
-  Socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  Socket = ::socket(SystemFamily(serving.Family), SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 #endif
   if (Socket == NoSocket) throw SystemError("socket");
-  if (::bind(Socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+  if (::bind(Socket, local.Get(), local.Size) != 0) {
     const auto error = SystemError("bind " + address + ":" + std::to_string(port));
     CloseSocket(Socket);
     throw error;
   }
-  socklen_t size = sizeof local;
-  ::getsockname(Socket, reinterpret_cast<sockaddr*>(&local), &size);
-  BoundPort = ntohs(local.sin_port);
+  local.Size = sizeof local.Storage;
+  ::getsockname(Socket, local.Get(), &local.Size);
+  BoundPort = PortOf(local);
   if (!OpenWakeChannel(WakePipe)) {
     const auto error = SystemError("wake-up channel");
     CloseSocket(Socket);
@@ -366,17 +368,17 @@ void TNtpResponder::Serve() {
     if (waitFor[1].revents != 0) return;
     if (ready > 0 && (waitFor[0].revents & POLLIN) != 0) {
       for (;;) {
-        sockaddr_in source{};
-        socklen_t size = sizeof source;
-        const ssize_t length = ::recvfrom(Socket, reinterpret_cast<char*>(buffer.data()),
-                                          static_cast<int>(buffer.size()), 0,
-                                          reinterpret_cast<sockaddr*>(&source), &size);
+        TSocketAddress source;
+        source.Size = sizeof source.Storage;
+        const ssize_t length =
+            ::recvfrom(Socket, reinterpret_cast<char*>(buffer.data()),
+                       static_cast<int>(buffer.size()), 0, source.Get(), &source.Size);
         if (length < 0) break;
         TReceivedRequest request{
             {buffer.begin(), buffer.begin() + length},
             ReadUtcClock(),
-            ntohs(source.sin_port),
-            ntohl(source.sin_addr.s_addr),
+            PortOf(source),
+            IpAddressOf(source),
         };
         HandleRequest(std::move(request));
       }
@@ -416,15 +418,7 @@ void TNtpResponder::SendDue() {
   std::stable_sort(Pending.begin(), Pending.end(), [](auto& a, auto& b) { return a.Due < b.Due; });
   auto send = Pending.begin();
   for (; send != Pending.end() && send->Due <= now; ++send) {
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(send->Port);
-    peer.sin_addr.s_addr = htonl(send->Address);
-    for (const auto& datagram : send->Datagrams) {
-      ::sendto(Socket, reinterpret_cast<const char*>(datagram.data()),
-               static_cast<int>(datagram.size()), 0, reinterpret_cast<const sockaddr*>(&peer),
-               sizeof peer);
-    }
+    SendTo(Socket, send->Datagrams, send->Address, send->Port);
   }
   Pending.erase(Pending.begin(), send);
 }

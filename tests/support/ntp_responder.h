@@ -1,6 +1,7 @@
 #pragma once
-// A scriptable NTP server for tests: a UDP socket bound to a loopback address, served by its
-// own thread, whose answers each test programs. Every request it receives is recorded.
+// A scriptable NTP server for tests: a UDP socket bound to a loopback address ("127.0.0.2",
+// "::1"), served by its own thread, whose answers each test programs. Every request it
+// receives is recorded.
 //
 //   TNtpResponder server("127.0.0.2");          // port 0: the system picks one, see Port()
 //   server.SetNtpRule(NtpReply({.TransmitAfterReceiveNs = 20'000}));
@@ -25,15 +26,16 @@
 #include <vector>
 
 #include "clocks.h"
+#include "ip_address.h"
 #include "ntp_definitions.h"
 #include "udp_client.h"
 
 // One datagram as the responder received it.
 struct TReceivedRequest {
   std::vector<std::uint8_t> Bytes;
-  TClockReading Arrival;        // wall clock read just after the datagram was taken
-  std::uint16_t SourcePort;     // the client's port
-  std::uint32_t SourceAddress;  // IPv4, host byte order
+  TClockReading Arrival;     // wall clock read just after the datagram was taken
+  std::uint16_t SourcePort;  // the client's port
+  TIpAddress SourceAddress;
 };
 
 // What to do with one request: after Delay, send each datagram in order (none = silence).
@@ -122,7 +124,7 @@ class TNtpResponder {
   struct TPendingSend {
     std::chrono::steady_clock::time_point Due;
     std::vector<std::vector<std::uint8_t>> Datagrams;
-    std::uint32_t Address;
+    TIpAddress Address;
     std::uint16_t Port;
   };
 

@@ -2,14 +2,12 @@
 // its rules say, seen through a plain socket of our own.
 #include "ntp_responder.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "recording_sinks.h"
+#include "socket_address.h"
 
 using namespace std::chrono_literals;
 
@@ -19,12 +17,10 @@ namespace {
 class TRawPeer {
  public:
   TRawPeer(const TNtpResponder& server) {
-    Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(server.Port());
-    ::inet_pton(AF_INET, server.Address().c_str(), &peer.sin_addr);
-    ::connect(Socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+    const TIpAddress address = *ParseAddressLiteral(server.Address());
+    Socket = ::socket(SystemFamily(address.Family), SOCK_DGRAM, 0);
+    const TSocketAddress peer = ToSocketAddress(address, server.Port());
+    ::connect(Socket, peer.Get(), peer.Size);
   }
   ~TRawPeer() { ::close(Socket); }
   void Send(const std::vector<std::uint8_t>& bytes) {
@@ -58,8 +54,12 @@ std::uint64_t Word64At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 
 }  // namespace
 
-TEST(NtpResponder, DefaultReplyEchoesTransmitAndStampsArrival) {
-  TNtpResponder server("127.0.0.2");
+// Each family's loopback: the responder serves both.
+class NtpResponderOn : public ::testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Loopback, NtpResponderOn, ::testing::Values("127.0.0.2", "::1"));
+
+TEST_P(NtpResponderOn, DefaultReplyEchoesTransmitAndStampsArrival) {
+  TNtpResponder server(GetParam());
   ASSERT_NE(server.Port(), 0);
   TRawPeer peer(server);
   peer.Send(ClientRequest(0x12345678, 0x9ABC0000));
@@ -71,7 +71,9 @@ TEST(NtpResponder, DefaultReplyEchoesTransmitAndStampsArrival) {
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Bytes, ClientRequest(0x12345678, 0x9ABC0000));
-  EXPECT_EQ(requests[0].SourceAddress, INADDR_LOOPBACK);
+  // Linux sends to any 127.0.0.x from 127.0.0.1, to ::1 from ::1.
+  const char* source = std::string(GetParam()) == "::1" ? "::1" : "127.0.0.1";
+  EXPECT_EQ(requests[0].SourceAddress, ParseAddressLiteral(source));
   const TNTPTimestamp arrival = NtpTimestampFromReading(requests[0].Arrival);
   EXPECT_EQ(Word64At(*reply, 32), NTPTimestampToRaw(arrival));
   EXPECT_EQ(Word64At(*reply, 40), NTPTimestampToRaw(arrival));

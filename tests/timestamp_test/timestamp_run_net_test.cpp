@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -43,13 +42,9 @@ std::size_t ControlRequests(const TNtpResponder& server) {
   return server.Requests().size() - NtpRequests(server).size();
 }
 
-// Names the injected resolver knows; every other name fails like an unknown host.
-std::map<std::string, std::uint32_t> KnownNames;
-
-std::optional<std::uint32_t> FakeResolve(const std::string& host) {
-  const auto found = KnownNames.find(host);
-  if (found == KnownNames.end()) return std::nullopt;
-  return found->second;
+// The injected resolver: every name fails like an unknown host.
+std::optional<TIpAddress> FakeResolve(const std::string&, TAddressFamily) {
+  return std::nullopt;
 }
 
 // The test server's address. Wine 8 binds a socket asked for 127.0.0.x other than 127.0.0.1
@@ -68,7 +63,7 @@ class Exchange : public ::testing::Test {
 
   std::unique_ptr<TTimestampTest> MakeProbe(const TextLocale& locale) {
     auto probe = std::make_unique<TTimestampTest>(Diagnostics, RefLabel, TestLabel, locale,
-                                                  TIPv4Resolver(FakeResolve));
+                                                  THostResolver(FakeResolve));
     probe->SetPorts(Reference.Port(), TestServer.Port());
     return probe;
   }

@@ -1,5 +1,5 @@
-// The Windows halves of platform/ and ntp/: Winsock behind TUdpClient, GetSystemTime and
-// GetSystemTimeAsFileTime behind the clocks, the system's ANSI code page.
+// The Windows halves of platform/ and ntp/: Winsock's resolver and error texts, GetSystemTime
+// and GetSystemTimeAsFileTime behind the clocks, the system's ANSI code page.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,82 +14,11 @@
 #include "socket_errors.h"
 #include "udp_client.h"
 
-namespace {
-
-constexpr std::uint32_t Loopback = 0x7F000001;
-
-// Two clients on loopback, each connected to the other.
-struct TClientPair {
-  TUdpClient First;
-  TUdpClient Second;
-
-  TClientPair() {
-    First.SetPort(Second.LocalPort());
-    Second.SetPort(First.LocalPort());
-    First.Connect();
-    Second.Connect();
-  }
-};
-
-}  // namespace
-
-TEST(WinsockUdpClient, ExchangesDatagramsOnLoopback) {
-  TClientPair pair;
-  const std::array<std::uint8_t, 12> request{0x16, 0x02, 0x01, 0x00};
-  pair.First.SendBuffer(request);
-  std::array<std::uint8_t, 48> received{};
-  ASSERT_EQ(pair.Second.ReceiveBuffer(received, 1000), 12);
-  EXPECT_TRUE(std::equal(request.begin(), request.end(), received.begin()));
-}
-
-TEST(WinsockUdpClient, TimeOutReturnsZeroAndLeavesTheBufferAlone) {
-  TClientPair pair;
-  std::array<std::uint8_t, 48> buffer;
-  buffer.fill(0xA5);
-  EXPECT_EQ(pair.First.ReceiveBuffer(buffer, 48), 0);
-  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](auto b) { return b == 0xA5; }));
-}
-
-TEST(WinsockUdpClient, OversizedDatagramIsWinsocksMessageTooLongWithItsFirstBytesKept) {
-  TClientPair pair;
-  std::vector<std::uint8_t> datagram(100);
-  std::iota(datagram.begin(), datagram.end(), std::uint8_t{1});
-  pair.Second.SendBuffer(datagram);
-  std::array<std::uint8_t, 48> buffer{};
-  try {
-    pair.First.ReceiveBuffer(buffer, 1000);
-    FAIL() << "no error for a 100-byte datagram in a 48-byte buffer";
-  } catch (const ESocketError& error) {
-    EXPECT_EQ(error.ErrorCode(), 10040);
-    EXPECT_STREQ(error.what(), "Socket Error # 10040\r\nMessage too long.");
-  }
-  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), datagram.begin()));
-}
-
-TEST(WinsockUdpClient, ClosedPortIsConnectionResetOnWindowsButATimeOutUnderWine) {
-  // Real Windows reports the ICMP port unreachable to the connected socket as WSAECONNRESET
-  // (10054). Wine does not: the receive just times out. Both are accepted here.
-  std::uint16_t closedPort;
-  {
-    TUdpClient placeholder;
-    closedPort = static_cast<std::uint16_t>(placeholder.LocalPort());
-  }
-  TUdpClient client;
-  client.SetPort(closedPort);
-  client.Connect();
-  client.SendBuffer(std::array<std::uint8_t, 48>{0x0B});
-  std::array<std::uint8_t, 48> buffer{};
-  try {
-    EXPECT_EQ(client.ReceiveBuffer(buffer, 200), 0);
-  } catch (const ESocketError& error) {
-    EXPECT_EQ(error.ErrorCode(), 10054);
-    EXPECT_STREQ(error.what(), "Socket Error # 10054\r\nConnection reset by peer.");
-  }
-}
-
+// The UDP client's contract over Winsock is tests/platform/udp_client_test.cpp.
 TEST(WinsockUdpClient, SystemResolverStartsWinsockItself) {
   // The first Winsock call of this process may be the resolver's.
-  EXPECT_EQ(SystemResolver()("localhost"), std::optional<std::uint32_t>(Loopback));
+  EXPECT_EQ(SystemResolver()("localhost", TAddressFamily::IPv4), TIpAddress::FromIPv4(0x7F000001));
+  EXPECT_EQ(SystemResolver()("::1", TAddressFamily::IPv6), ParseAddressLiteral("::1"));
 }
 
 TEST(WinsockErrorText, OtherErrorsCarryTheSystemsTextWithoutItsLineBreak) {
