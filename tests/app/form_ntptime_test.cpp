@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include "no_names_resolver.h"
 #include "ntp_responder.h"
 #include "ntpprobe_version.h"
 
@@ -22,7 +23,7 @@ namespace {
 TFormNTPtime::TOptions TestOptions(std::string fileVersion = NtpprobeVersion) {
   TFormNTPtime::TOptions options = TFormNTPtime::DefaultOptions();
   options.FileVersion = std::move(fileVersion);
-  options.Resolver = [](const std::string&) { return std::optional<std::uint32_t>(); };
+  options.Resolver = NoNamesResolver();
   return options;
 }
 

@@ -9,6 +9,7 @@
 #include "cli_options.h"
 #include "clock_report.h"
 #include "commands.h"
+#include "no_names_resolver.h"
 #include "progress_bar.h"
 #include "text_output.h"
 
@@ -227,9 +228,7 @@ TEST(ClockReport, WarpLinesAndJson) {
 }
 
 TEST(RunCommand, HostNotFoundIsTheErrorBoxTextAndExitOne) {
-  const THostResolver failing = [](const std::string&, TAddressFamily) {
-    return std::optional<TIpAddress>{};
-  };
+  const THostResolver failing = NoNamesResolver();
   TRunOptions options;
   options.Reference = "no.such.host.invalid";
   options.Server = "127.0.0.1";

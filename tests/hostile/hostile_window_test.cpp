@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "form_ntptime.h"
+#include "no_names_resolver.h"
 #include "ntp_responder.h"
 #include "printable_text.h"
 
@@ -34,7 +35,7 @@ class HostileWindow : public testing::Test {
  protected:
   void SetUp() override {
     TFormNTPtime::TOptions options = TFormNTPtime::DefaultOptions();
-    options.Resolver = [](const std::string&) { return std::optional<std::uint32_t>(); };
+    options.Resolver = NoNamesResolver();
     Form = std::make_unique<TFormNTPtime>(options);
     Form->ShowErrorBox = [this](const QString& message) { Errors.push_back(message); };
     Form->Test().SetPorts(Reference.Port(), Server.Port());

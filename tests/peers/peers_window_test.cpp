@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "form_ntptime.h"
+#include "no_names_resolver.h"
 #include "ntp_definitions.h"
 
 namespace {
@@ -15,7 +16,7 @@ TEST(PeersWindow, GoShowsTheVersionsAndTheQuickCheckBothWaysRound) {
   const char* ntpdVersion = std::getenv("NTPPROBE_NTPD_VERSION");
   ASSERT_NE(ntpdVersion, nullptr) << "run this test through tests/peers/run-with-peers";
   TFormNTPtime::TOptions options = TFormNTPtime::DefaultOptions();
-  options.Resolver = [](const std::string&) { return std::optional<std::uint32_t>(); };
+  options.Resolver = NoNamesResolver();
   TFormNTPtime form(options);
   QStringList errors;
   form.ShowErrorBox = [&](const QString& message) { errors.push_back(message); };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "no_names_resolver.h"
 #include "ntp_responder.h"
 #include "recording_sinks.h"
 #include "server_version.h"
@@ -42,11 +43,6 @@ std::size_t ControlRequests(const TNtpResponder& server) {
   return server.Requests().size() - NtpRequests(server).size();
 }
 
-// The injected resolver: every name fails like an unknown host.
-std::optional<TIpAddress> FakeResolve(const std::string&, TAddressFamily) {
-  return std::nullopt;
-}
-
 // The test server's address. Wine 8 binds a socket asked for 127.0.0.x other than 127.0.0.1
 // to every address, so its replies come from 127.0.0.1 and a client connected to 127.0.0.2
 // drops them (an accepted difference from Windows): under Wine the test server is 127.0.0.1
@@ -63,7 +59,7 @@ class Exchange : public ::testing::Test {
 
   std::unique_ptr<TTimestampTest> MakeProbe(const TextLocale& locale) {
     auto probe = std::make_unique<TTimestampTest>(Diagnostics, RefLabel, TestLabel, locale,
-                                                  THostResolver(FakeResolve));
+                                                  NoNamesResolver());
     probe->SetPorts(Reference.Port(), TestServer.Port());
     return probe;
   }

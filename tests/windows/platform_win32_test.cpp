@@ -2,11 +2,8 @@
 // and GetSystemTimeAsFileTime behind the clocks, the system's ANSI code page.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
-#include <vector>
 
 #include "ansi_text.h"
 #include "clocks.h"
