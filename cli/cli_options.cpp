@@ -8,6 +8,25 @@
 #include "clock_warp.h"
 #include "exit_codes.h"
 #include "ntpprobe_version.h"
+#include "server_argument.h"
+
+namespace {
+
+const CLI::Validator ServerForm(
+    [](const std::string& text) {
+      return ParseServerArgument(text) ? std::string()
+                                       : std::string("expected ") + ServerArgumentForms;
+    },
+    "SERVER");
+
+// Splits a checked server argument into its host text and its port, if it has one.
+std::optional<int> TakePort(std::string& text) {
+  const TServerArgument server = *ParseServerArgument(text);
+  text = server.Host;
+  return server.Port;
+}
+
+}  // namespace
 
 TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
                                std::ostream& err) {
@@ -23,10 +42,14 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
       "run",
       "Timestamp test: one warm-up call and 2499 stored calls to a reference server and a test "
       "server, then the analysis");
-  run->add_option("REFERENCE", options.Run.Reference, "Reference server, host name or IPv4")
-      ->required();
-  run->add_option("SERVER", options.Run.Server, "Test server, host name or IPv4")->required();
-  run->add_option("--port", options.Run.Port, "UDP port of both servers")
+  run->add_option("REFERENCE", options.Run.Reference,
+                  "Reference server: host name, IPv4 or IPv6 address; HOST:PORT, [IPV6]:PORT")
+      ->required()
+      ->check(ServerForm);
+  run->add_option("SERVER", options.Run.Server, "Test server, in the same forms")
+      ->required()
+      ->check(ServerForm);
+  run->add_option("--port", options.Run.Port, "UDP port of a server given without one")
       ->check(portRange)
       ->capture_default_str();
   run->add_flag("--json", options.Run.Json, "Print one JSON object instead of the report");
@@ -38,8 +61,12 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
 
   CLI::App* version =
       app.add_subcommand("version", "Ask one server for its version string (NTP mode 6)");
-  version->add_option("HOST", options.Version.Host, "Server, host name or IPv4")->required();
-  version->add_option("--port", options.Version.Port, "UDP port of the server")
+  version
+      ->add_option("HOST", options.Version.Host,
+                   "Server: host name, IPv4 or IPv6 address; HOST:PORT, [IPV6]:PORT")
+      ->required()
+      ->check(ServerForm);
+  version->add_option("--port", options.Version.Port, "UDP port of a server given without one")
       ->check(portRange)
       ->capture_default_str();
   version->add_flag("--json", options.Version.Json, "Print one JSON object: host, port, version");
@@ -78,8 +105,11 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
 
   if (run->parsed()) {
     options.Command = TCommand::Run;
+    options.Run.ReferencePort = TakePort(options.Run.Reference);
+    options.Run.ServerPort = TakePort(options.Run.Server);
   } else if (version->parsed()) {
     options.Command = TCommand::Version;
+    options.Version.Port = TakePort(options.Version.Host).value_or(options.Version.Port);
   } else if (clockSequence->parsed()) {
     options.Command = TCommand::ClockSequence;
   }

@@ -11,9 +11,11 @@
 enum class TCommand { Run, Version, ClockSequence };
 
 struct TRunOptions {
-  std::string Reference;
+  std::string Reference;  // host text only; a port given with it goes to ReferencePort
   std::string Server;
-  int Port = 123;
+  int Port = 123;  // the port of a server that carries none
+  std::optional<int> ReferencePort;
+  std::optional<int> ServerPort;
   bool Json = false;
   std::string CsvPath;
   std::string PngPath;

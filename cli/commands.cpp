@@ -21,7 +21,6 @@ namespace {
 
 // Runs the test; returns true, or reports the socket error and returns false.
 bool TakeRun(TTimestampTest& test, const TRunOptions& options, std::ostream& err) {
-  test.SetPorts(options.Port, options.Port);
   std::optional<TProgressBar> bar;
   if (ShouldShowProgress(options.Quiet)) {
     bar.emplace(err, SampleCount);
@@ -47,10 +46,13 @@ int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
   TTextVersionLabel testVersion;
   auto test = std::make_unique<TTimestampTest>(diagnostics, refVersion, testVersion, TextLocale{},
                                                resolver);
+  const int referencePort = options.ReferencePort.value_or(options.Port);
+  const int serverPort = options.ServerPort.value_or(options.Port);
+  test->SetPorts(referencePort, serverPort);
   if (!TakeRun(*test, options, err)) return ExitRuntimeError;
   const auto result = std::make_unique<TRunResult>(TRunResult{
-      {options.Reference, options.Port, refVersion.Text},
-      {options.Server, options.Port, testVersion.Text},
+      {options.Reference, referencePort, refVersion.Text},
+      {options.Server, serverPort, testVersion.Text},
       test->SampleIndex(),
       diagnostics.Lines,
       test->Samples(),

@@ -319,6 +319,39 @@ TEST(CliRun, SocketErrorPrintsTheErrorBoxMessageAndExitsOne) {
   }
 }
 
+TEST(CliRun, EachServerMayCarryItsOwnPortInEitherFamily) {
+  TNtpResponder reference("::1");
+  TNtpResponder server("127.0.0.1");
+  server.SetControlRule(ControlReply("version=\"on IPv4\""));
+  reference.SetControlRule(ControlReply("version=\"on IPv6\""));
+  const std::string referencePort = std::to_string(reference.Port());
+  const std::string serverPort = std::to_string(server.Port());
+  // --port is only the default: both servers name their own.
+  const TCliOutcome run = RunCliProcess(
+      {"run", "[::1]:" + referencePort, "127.0.0.1:" + serverPort, "--port", "9", "--json"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const json j = json::parse(run.Out);
+  EXPECT_EQ(j["reference"],
+            json({{"host", "::1"}, {"port", reference.Port()}, {"version", "on IPv6"}}));
+  EXPECT_EQ(j["server"],
+            json({{"host", "127.0.0.1"}, {"port", server.Port()}, {"version", "on IPv4"}}));
+  EXPECT_EQ(reference.RequestCount(), std::size_t{SampleCount} + 1);  // and one version query
+  EXPECT_EQ(server.RequestCount(), std::size_t{SampleCount} + 1);
+
+  // A bare IPv6 literal is a host without a port.
+  const std::vector<std::string> versionForms[] = {
+      {"version", "[::1]:" + referencePort},
+      {"version", "::1", "--port", referencePort},
+      {"version", "[::1]", "--port", referencePort},
+      {"version", "0:0:0:0:0:0:0:1", "--port", referencePort},
+  };
+  for (const auto& args : versionForms) {
+    const TCliOutcome version = RunCliProcess(args);
+    EXPECT_EQ(version.ExitCode, 0) << args[1] << ": " << version.Err;
+    EXPECT_EQ(version.Out, "on IPv6\n") << args[1];
+  }
+}
+
 TEST(CliRun, VersionCommandPrintsTheServersTextSafely) {
   TNtpResponder server("127.0.0.1");
   server.SetControlRule(ControlReply("version=\"ntpd 4.2.8p15\x1B[2J\""));

@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "no_names_resolver.h"
 #include "progress_bar.h"
+#include "server_argument.h"
 #include "text_output.h"
 
 namespace {
@@ -94,6 +95,56 @@ TEST(CommandLine, OptionsReachTheCommands) {
   EXPECT_TRUE(ParseOk({"clock-sequence", "--all-cpus"}).ClockSequence.AllCpus);
 }
 
+TEST(ServerArgument, HostPortBracketsAndBareIPv6) {
+  const struct {
+    const char* Text;
+    std::optional<TServerArgument> Server;
+  } cases[] = {
+      {"ntp.example", TServerArgument{"ntp.example", std::nullopt}},
+      {"ntp.example:1234", TServerArgument{"ntp.example", 1234}},
+      {"192.0.2.1:65535", TServerArgument{"192.0.2.1", 65535}},
+      {"[::1]:123", TServerArgument{"::1", 123}},
+      {"[2001:db8::1]:1", TServerArgument{"2001:db8::1", 1}},
+      {"[::1]", TServerArgument{"::1", std::nullopt}},
+      {"::1", TServerArgument{"::1", std::nullopt}},
+      {"2001:db8::123", TServerArgument{"2001:db8::123", std::nullopt}},
+      {"", TServerArgument{"", std::nullopt}},
+      {"host:0", std::nullopt},
+      {"host:65536", std::nullopt},
+      {"host:", std::nullopt},
+      {"host:+12", std::nullopt},
+      {"host: 12", std::nullopt},
+      {"host:0x7b", std::nullopt},
+      {"host:000123", std::nullopt},
+      {":123", std::nullopt},
+      {"[::1]:", std::nullopt},
+      {"[::1]123", std::nullopt},
+      {"[::1", std::nullopt},
+      {"::1]", std::nullopt},
+      {"[]:123", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = ParseServerArgument(c.Text);
+    ASSERT_EQ(parsed.has_value(), c.Server.has_value()) << '"' << c.Text << '"';
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->Host, c.Server->Host) << c.Text;
+    EXPECT_EQ(parsed->Port, c.Server->Port) << c.Text;
+  }
+}
+
+TEST(CommandLine, ServersCarryTheirOwnPortsOverTheDefault) {
+  const TCliOptions run = ParseOk({"run", "[::1]:1230", "ntp.example", "--port", "999"});
+  EXPECT_EQ(run.Run.Reference, "::1");
+  EXPECT_EQ(run.Run.ReferencePort, 1230);
+  EXPECT_EQ(run.Run.Server, "ntp.example");
+  EXPECT_EQ(run.Run.ServerPort, std::nullopt);
+  EXPECT_EQ(run.Run.Port, 999);
+
+  const TCliOptions version = ParseOk({"version", "--port", "999", "ntp.example:4460"});
+  EXPECT_EQ(version.Version.Host, "ntp.example");
+  EXPECT_EQ(version.Version.Port, 4460);
+}
+
 TEST(CommandLine, BadUsageExitsTwoHelpAndVersionZero) {
   const struct {
     std::vector<const char*> Args;
@@ -106,6 +157,9 @@ TEST(CommandLine, BadUsageExitsTwoHelpAndVersionZero) {
       {{"run", "a", "b", "--port", "0"}, ExitBadUsage},
       {{"run", "a", "b", "--port", "65536"}, ExitBadUsage},
       {{"run", "a", "b", "--port", "x"}, ExitBadUsage},
+      {{"run", "a:0", "b"}, ExitBadUsage},
+      {{"run", "a", "[::1"}, ExitBadUsage},
+      {{"version", "h:99999"}, ExitBadUsage},
       {{"run", "a", "b", "--csv"}, ExitBadUsage},
       {{"run", "a", "b", "--bogus"}, ExitBadUsage},
       {{"version"}, ExitBadUsage},
