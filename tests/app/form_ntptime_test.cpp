@@ -27,6 +27,15 @@ TFormNTPtime::TOptions TestOptions(std::string fileVersion = NtpprobeVersion) {
   return options;
 }
 
+// The counts of a histogram's bins from low to high (µs).
+double CountsBetween(const QLineSeries& histogram, double low, double high) {
+  double counts = 0;
+  for (const QPointF& bin : histogram.points()) {
+    if (bin.x() >= low && bin.x() <= high) counts += bin.y();
+  }
+  return counts;
+}
+
 QStringList MemoLines(const TFormNTPtime& form) {
   return form.MemoDiags->toPlainText().split(u'\n');
 }
@@ -254,11 +263,7 @@ TEST_F(Window, GoRunsAgainstTwoServersAndFillsTheCharts) {
   EXPECT_EQ(charts.FastLineSeries3()->count(), 2500);
   EXPECT_EQ(charts.Series2()->count(), 2500);
   // The server's 30 us between receive and transmit: nearly all counts lie around 30.
-  double near30 = 0;
-  for (const QPointF& bin : charts.FastLineSeries2()->points()) {
-    if (bin.x() >= 28 && bin.x() <= 32) near30 += bin.y();
-  }
-  EXPECT_GT(near30, 2400);
+  EXPECT_GT(CountsBetween(*charts.FastLineSeries2(), 28, 32), 2400);
 
   const QStringList lines = MemoLines(*Form);
   ASSERT_EQ(lines.size(), 5);
@@ -285,6 +290,36 @@ TEST_F(Window, GoRunsAgainstTwoServersAndFillsTheCharts) {
   Form->ButtonGo->click();
   EXPECT_EQ(charts.Series1()->count(), 321);
   EXPECT_EQ(charts.Series2()->count(), 2500);
+}
+
+TEST_F(Window, ServersOfEitherFamilyRunLikeIPv4Ones) {
+  // The test server on IPv6 first, then the reference too; each change reconnects the client.
+  TNtpResponder reference4("127.0.0.1");
+  TNtpResponder reference6("::1", reference4.Port());
+  TNtpResponder test("::1");
+  reference6.SetControlRule(ControlReply("version=\"reference on ::1\""));
+  test.SetNtpRule(NtpReply({.TransmitAfterReceiveNs = 30'000}));
+  test.SetControlRule(ControlReply("version=\"test on ::1\""));
+  Form->Test().IdUDPClientRef.SetPort(reference4.Port());
+  Form->Test().IdUDPClientGetNTP.SetPort(test.Port());
+  Form->EditServerName->setText("::1");
+  Form->ButtonGo->click();
+  ASSERT_TRUE(Errors.isEmpty()) << Errors.join("|").toStdString();
+  EXPECT_EQ(test.RequestCount(), std::size_t{SampleCount} + 1);
+  EXPECT_EQ(Form->LabelRefVersion->text(), "ntp test responder");
+  EXPECT_EQ(Form->LabelTestVersion->text(), "test on ::1");
+
+  Form->EditReference->setText("[::1]");
+  Form->ButtonGo->click();
+  ASSERT_TRUE(Errors.isEmpty()) << Errors.join("|").toStdString();
+  EXPECT_EQ(reference6.RequestCount(), std::size_t{SampleCount} + 1);
+  EXPECT_EQ(reference4.RequestCount(), std::size_t{SampleCount} + 1);  // the first run only
+  EXPECT_EQ(Form->LabelRefVersion->text(), "reference on ::1");
+  EXPECT_EQ(Form->Charts().Series2()->count(), 2500);
+  EXPECT_GT(CountsBetween(*Form->Charts().FastLineSeries2(), 28, 32), 2400);
+  const QStringList lines = MemoLines(*Form);
+  ASSERT_EQ(lines.size(), 5);
+  EXPECT_TRUE(lines[2].startsWith(" RX: ")) << lines[2].toStdString();
 }
 
 TEST_F(Window, UnresolvableHostEndsTheRunInTheErrorBox) {

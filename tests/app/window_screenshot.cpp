@@ -1,6 +1,7 @@
 // Makes the README's screenshot: the real window after a real run against two loopback NTP
 // responders (127.0.0.1 as reference, 127.0.0.2 as test server with a few microseconds of
 // jitter between its receive and transmit stamps). Run by scripts/screenshot under Xvfb.
+// A second argument puts the test server on another loopback address, e.g. ::1.
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
@@ -11,15 +12,16 @@
 #include "ntp_responder.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: window_screenshot OUTPUT.png\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: window_screenshot OUTPUT.png [TEST_SERVER_ADDRESS]\n");
     return 2;
   }
+  const std::string testAddress = argc == 3 ? argv[2] : "127.0.0.2";
   QApplication application(argc, argv);
 
   TNtpResponder reference("127.0.0.1");
   reference.SetControlRule(ControlReply("version=\"ntpd 4.2.8p15@1.3728-o\""));
-  TNtpResponder test("127.0.0.2");
+  TNtpResponder test(testAddress);
   test.SetControlRule(ControlReply("version=\"ntpsec-1.2.2\""));
   // The responder copies its rule for every request: the generator is shared.
   auto random = std::make_shared<std::mt19937>(7);
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
   TFormNTPtime form;
   form.Test().SetPorts(reference.Port(), test.Port());
   form.EditReference->setText("127.0.0.1");
-  form.EditServerName->setText("127.0.0.2");
+  form.EditServerName->setText(QString::fromStdString(testAddress));
   form.show();
 
   int exitCode = 1;
