@@ -74,6 +74,10 @@ const TFamily IPv4{
 // makes dual-stack sockets: 127.0.0.1 is a stranger to it.
 const TFamily IPv6{"IPv6", "::1", {"::1", "[::1]", "0:0:0:0:0:0:0:1", "::0001"}, "127.0.0.1"};
 
+void PrintTo(const TFamily& family, std::ostream* out) {
+  *out << family.Name;
+}
+
 class UdpClient : public ::testing::TestWithParam<TFamily> {
  protected:
   // Client aimed at Server, not yet connected.
