@@ -300,8 +300,7 @@ TEST_F(Window, ServersOfEitherFamilyRunLikeIPv4Ones) {
   reference6.SetControlRule(ControlReply("version=\"reference on ::1\""));
   test.SetNtpRule(NtpReply({.TransmitAfterReceiveNs = 30'000}));
   test.SetControlRule(ControlReply("version=\"test on ::1\""));
-  Form->Test().IdUDPClientRef.SetPort(reference4.Port());
-  Form->Test().IdUDPClientGetNTP.SetPort(test.Port());
+  Form->Test().SetPorts(reference4.Port(), test.Port());
   Form->EditServerName->setText("::1");
   Form->ButtonGo->click();
   ASSERT_TRUE(Errors.isEmpty()) << Errors.join("|").toStdString();

@@ -1,5 +1,5 @@
-// Full runs of the timestamp test against real servers: chronyd on 127.0.0.1 and ntpsec's
-// ntpd on 127.0.0.2, both on port 123 (started by run-with-peers).
+// Full runs of the timestamp test against real servers: chronyd on 127.0.0.1 and ::1, ntpsec's
+// ntpd on 127.0.0.2 and ::2, all on port 123 (started by run-with-peers).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,8 @@ namespace {
 
 constexpr const char* ChronydHost = "127.0.0.1";
 constexpr const char* NtpdHost = "127.0.0.2";
+constexpr const char* ChronydIPv6Host = "::1";
+constexpr const char* NtpdIPv6Host = "[::2]";
 
 // What ntpd reports of itself, e.g. "ntpd ntpsec-1.2.2"; run-with-peers passes it on.
 std::string NtpdVersion() {
@@ -49,6 +51,7 @@ struct TPeerPair {
   const char* Name;
   const char* Reference;
   const char* Test;
+  bool NtpdIsTest;  // else chronyd is
 };
 
 class PeersFullRun : public testing::TestWithParam<TPeerPair> {};
@@ -102,8 +105,8 @@ TEST_P(PeersFullRun, EveryReplyIsFreshAndTheScaleHoldsTheLargestServerTime) {
   }
 
   // Versions: ntpd names itself; chronyd does not answer mode 6 at all.
-  const std::string& ntpdLabel = pair.Test == NtpdHost ? testLabel.Text : refLabel.Text;
-  const std::string& chronydLabel = pair.Test == NtpdHost ? refLabel.Text : testLabel.Text;
+  const std::string& ntpdLabel = pair.NtpdIsTest ? testLabel.Text : refLabel.Text;
+  const std::string& chronydLabel = pair.NtpdIsTest ? refLabel.Text : testLabel.Text;
   EXPECT_EQ(ntpdLabel, NtpdVersion());
   EXPECT_EQ(chronydLabel, "");
   EXPECT_EQ(refLabel.History.size(), 1u);
@@ -112,7 +115,7 @@ TEST_P(PeersFullRun, EveryReplyIsFreshAndTheScaleHoldsTheLargestServerTime) {
   // Quick check: the test server's reply of slot 1. ntpd sends a zero reference timestamp;
   // chronyd a real one.
   ASSERT_EQ(diagnostics.Lines.size(), 5u);
-  if (pair.Test == NtpdHost) {
+  if (pair.NtpdIsTest) {
     EXPECT_EQ(diagnostics.Lines[0], "Ref: 1900-Jan-01 00:00:00.000000");
   } else {
     EXPECT_NE(diagnostics.Lines[0], "Ref: 1900-Jan-01 00:00:00.000000");
@@ -121,18 +124,23 @@ TEST_P(PeersFullRun, EveryReplyIsFreshAndTheScaleHoldsTheLargestServerTime) {
   EXPECT_EQ(diagnostics.Lines[1], "Org: " + NTPTimestampToText(calls.front().RequestTransmit));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, PeersFullRun,
-                         testing::Values(TPeerPair{"ChronydReference", ChronydHost, NtpdHost},
-                                         TPeerPair{"NtpdReference", NtpdHost, ChronydHost}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    BothWays, PeersFullRun,
+    testing::Values(TPeerPair{"ChronydReference", ChronydHost, NtpdHost, true},
+                    TPeerPair{"NtpdReference", NtpdHost, ChronydHost, false},
+                    TPeerPair{"BothOnIPv6", ChronydIPv6Host, NtpdIPv6Host, true},
+                    TPeerPair{"IPv4ReferenceIPv6Test", NtpdHost, ChronydIPv6Host, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // The version query on its own: ntpd's reply begins "leap=0, stratum=8, ..." and holds
 // version="..." further on; chronyd never answers, which costs exactly one 512 ms wait.
 TEST(PeersVersion, NtpdNamesItselfAndChronydCostsOneWait) {
-  TUdpClient ntpd;
-  ntpd.SetHost(NtpdHost);
-  ntpd.Connect();
-  EXPECT_EQ(GetServerVersion(ntpd), NtpdVersion());
+  for (const char* host : {NtpdHost, NtpdIPv6Host}) {
+    TUdpClient ntpd;
+    ntpd.SetHost(host);
+    ntpd.Connect();
+    EXPECT_EQ(GetServerVersion(ntpd), NtpdVersion()) << host;
+  }
 
   TUdpClient chronyd;
   chronyd.SetHost(ChronydHost);
