@@ -78,12 +78,16 @@ void TTimestampTest::TakeSample() {
   CopyBytes(State.RefPacket, State.TestSendBuffer.data());
 
   IdUDPClientRef.SendBuffer(State.RefSendBuffer);
-  IdUDPClientRef.ReceiveBuffer(State.RefReceiveBuffer, ReplyWaitMs);
+  RefRequests.Remember(request.TransmitTimestamp);
+  ReceiveReply(IdUDPClientRef, State.RefReceiveBuffer, request.TransmitTimestamp, RefRequests,
+               ReplyWaitMs);
   const TClockReading receiveReading = ReadUtcClock();
   const double receiveTime = DateTimeFromReading(receiveReading);
 
   IdUDPClientGetNTP.SendBuffer(State.TestSendBuffer);
-  IdUDPClientGetNTP.ReceiveBuffer(State.TestReceiveBuffer, ReplyWaitMs);
+  TestRequests.Remember(request.TransmitTimestamp);
+  ReceiveReply(IdUDPClientGetNTP, State.TestReceiveBuffer, request.TransmitTimestamp, TestRequests,
+               ReplyWaitMs);
 
   std::memcpy(&State.RefPacket, State.RefReceiveBuffer.data(), NTPPacketSize);
   std::memcpy(&State.TestPacket, State.TestReceiveBuffer.data(), NTPPacketSize);

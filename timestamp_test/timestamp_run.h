@@ -13,6 +13,8 @@
 #include "exact_values.h"
 #include "ntp_definitions.h"
 #include "reply_quality.h"
+#include "reply_receive.h"
+#include "request_history.h"
 #include "result_series.h"
 #include "run_analysis.h"
 #include "text_locale.h"
@@ -21,8 +23,8 @@
 
 inline constexpr int ReplyWaitMs = 48;
 inline constexpr int QuickCheckSlot = 1;
-
-using TPacketBuffer = std::array<std::uint8_t, NTPPacketSize>;
+// How many of a client's latest requests a late reply is recognised for: four runs.
+inline constexpr std::size_t RequestHistoryLength = 4 * SampleCount;
 
 // The exchange's buffers and packets: each receive buffer keeps the last datagram its client
 // took, across calls and runs (zeros before the first).
@@ -94,6 +96,9 @@ class TTimestampTest {
 
   TUdpClient IdUDPClientRef;     // the reference server's client
   TUdpClient IdUDPClientGetNTP;  // the test server's client
+  // The requests each client sent, in this run and earlier ones.
+  TRequestHistory RefRequests{RequestHistoryLength};
+  TRequestHistory TestRequests{RequestHistoryLength};
   TExchangeState State;
   TSampleStore Store;
   TReplyQuality Quality;

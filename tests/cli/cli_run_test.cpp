@@ -64,7 +64,7 @@ struct TResponderPair {
         Reference.reset();
       }
     }
-    // One reply held past the 48 ms wait would make every later reply of the run stale.
+    // A reply held past the 48 ms wait would make its call's slot stale.
     Reference->RaisePriority();
     Server->RaisePriority();
     Reference->SetControlRule(ControlReply("version=\"ntpd 4.2.8p15 reference\""));
@@ -267,8 +267,9 @@ TEST(CliRun, PngWithoutTheChartRendererNamesItsPackageAndExitsTwo) {
 
 TEST(CliRun, StaleAndKissOfDeathRepliesAreCountedWithABarOnATerminal) {
   TResponderPair servers;
-  // The test server answers call 100 twice, so calls 101.. read the reply before theirs,
-  // until it drops call 200's request: 100 stale replies.
+  // The test server answers call 100 twice: call 101 drops the copy as a reply to an
+  // earlier request and takes its own. It drops call 200's request: that call keeps the
+  // reply before, the one stale reply.
   servers.Server->SetNtpRule(servers.ServerRule([](int call, TNtpReplyPlan& plan) {
     if (call == 100) plan.Copies = 2;
     if (call == 200) plan.Copies = 0;
@@ -292,7 +293,7 @@ TEST(CliRun, StaleAndKissOfDeathRepliesAreCountedWithABarOnATerminal) {
   EXPECT_EQ(lines[7].substr(0, 5), "Rcv: ");
   EXPECT_NE(outcome.Out.find("ServerScale 2000 µs, ClientScale "), std::string::npos);
   EXPECT_NE(outcome.Out.find("Exact values"), std::string::npos);
-  EXPECT_NE(outcome.Out.find("\nStale replies: reference 0, server 100\n"), std::string::npos)
+  EXPECT_NE(outcome.Out.find("\nStale replies: reference 0, server 1\n"), std::string::npos)
       << outcome.Out;
   EXPECT_NE(outcome.Out.find("\nKoD replies: reference 5 (RATE), server 0\n"), std::string::npos)
       << outcome.Out;

@@ -71,28 +71,21 @@ class HostileServers : public testing::Test {
   }
 
   // A run's replies: the first calls each take the reply to their own request; every later
-  // one takes the reply to its own request or, once a reply has missed its 48 ms wait (a
-  // busy machine), to an earlier request of the same run: never to a later one.
+  // one takes the reply to its own request or, when its reply missed the 48 ms wait (a busy
+  // machine), keeps the reply to an earlier request of the same run: never a later one.
   static constexpr int FirstFreshSlots = 10;
-  void ExpectRepliesOfTheirOwnCalls(const std::vector<TStoredCall>& calls,
-                                    bool testLagsOne = false) {
+  void ExpectRepliesOfTheirOwnCalls(const std::vector<TStoredCall>& calls) {
     ASSERT_EQ(calls.size(), static_cast<std::size_t>(SampleCount - 1));
     std::set<std::uint64_t> sent;
-    for (std::size_t k = 0; k < calls.size(); ++k) {
-      const TStoredCall& call = calls[k];
+    for (const TStoredCall& call : calls) {
       sent.insert(NTPTimestampToRaw(call.Request.TransmitTimestamp));
       for (const TNTPPacket* reply : {&call.RefReply, &call.TestReply}) {
-        EXPECT_TRUE(sent.count(NTPTimestampToRaw(reply->OriginateTimestamp)) == 1 ||
-                    (k == 0 && testLagsOne))
+        EXPECT_EQ(sent.count(NTPTimestampToRaw(reply->OriginateTimestamp)), 1u)
             << "slot " << call.Slot;
       }
       if (call.Slot <= FirstFreshSlots) {
         EXPECT_TRUE(Fresh(call.RefReply, call.Request)) << "slot " << call.Slot;
-        if (!testLagsOne) {
-          EXPECT_TRUE(Fresh(call.TestReply, call.Request)) << "slot " << call.Slot;
-        } else if (k > 0) {
-          EXPECT_TRUE(Fresh(call.TestReply, calls[k - 1].Request)) << "slot " << call.Slot;
-        }
+        EXPECT_TRUE(Fresh(call.TestReply, call.Request)) << "slot " << call.Slot;
       }
     }
   }
@@ -223,22 +216,22 @@ TEST_F(HostileServers, GarbageIsStoredAsItCameInTheSlotOfItsCall) {
   EXPECT_EQ(counted, SampleCount);
 }
 
-TEST_F(HostileServers, AFloodIsTakenOneDatagramPerCallAndTheRunGoesOn) {
-  // Fifty copies of the warm-up's reply: the warm-up takes one, calls 1..49 one each, and
-  // from then on every reply lags 49 requests behind. The reference is untouched.
+TEST_F(HostileServers, AFloodOfCopiesIsDroppedAndTheRunStaysInStep) {
+  // Fifty copies of the warm-up's reply. A call in the warm-up's millisecond sends the same
+  // Transmit and takes a copy as its own; every later call drops what is left of them as
+  // replies to an earlier request and takes its own reply. The reference is untouched.
   Server.QueueNtp(NtpReply({.Stratum = 15, .Copies = 50}));
 
   Run();
 
-  ASSERT_EQ(Calls.size(), static_cast<std::size_t>(SampleCount - 1));
+  ExpectRepliesOfTheirOwnCalls(Calls);
   for (const TStoredCall& call : Calls) {
-    if (call.Slot <= FirstFreshSlots) {
-      EXPECT_TRUE(Fresh(call.RefReply, call.Request)) << "slot " << call.Slot;
+    if (call.TestReply.Stratum == 15) {
+      EXPECT_TRUE(Fresh(call.TestReply, call.Request)) << "slot " << call.Slot;
     }
-    EXPECT_EQ(call.TestReply.Stratum, call.Slot < 50 ? 15 : 1) << "slot " << call.Slot;
-    EXPECT_LE(NTPTimestampToRaw(call.TestReply.OriginateTimestamp),
-              NTPTimestampToRaw(call.Request.TransmitTimestamp));
   }
+  // No slot lags behind the flood; a busy machine may let a reply miss its wait now and then.
+  EXPECT_LT(Test.ReplyQuality().Server.Stale, 10);
   // The last calls took queued replies at once: their requests may still be on their way.
   EXPECT_TRUE(Server.WaitForRequests(SampleCount + 1, 1s));
   EXPECT_EQ(Server.RequestCount(), static_cast<std::size_t>(SampleCount + 1));
@@ -256,10 +249,10 @@ TEST_F(HostileServers, ASecondControlReplyMeetsTheExchangeAndEndsOnlyThatRun) {
   ExpectMessageTooLong([&] { Run(); });
   EXPECT_EQ(TestLabel.Text, "twice");
 
-  // The reply to that warm-up stayed queued: from now on each call takes the reply to the
-  // call before it (the reference is untouched).
+  // The reply to that warm-up stayed queued: the next run drops it as the reply to an
+  // earlier request, and each call takes its own (the reference is untouched).
   Run();
-  ExpectRepliesOfTheirOwnCalls(Calls, true);
+  ExpectRepliesOfTheirOwnCalls(Calls);
 }
 
 TEST_F(HostileServers, RepliesFromAnotherPortOrAddressAreNeverTaken) {

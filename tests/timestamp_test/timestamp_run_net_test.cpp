@@ -1,6 +1,7 @@
 // The paired exchange and the run through real sockets, against two loopback responders.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -340,20 +341,83 @@ TEST_F(Exchange, ShortReplyKeepsTheOldTailBytes) {
   EXPECT_EQ(Samples().ServerTXTimes[1], Micros(oldTx));
 }
 
-TEST_F(Exchange, LateReplyIsTakenByTheNextReceive) {
-  const auto rx = [](std::uint32_t n) { return MakeTimestamp(0xCECFFFD0 + n, 0); };
-  TestServer.QueueNtp(NtpReply({.Receive = rx(1)}));
-  TestServer.QueueNtp(NtpReply({.Receive = rx(2), .Delay = 70ms}));
-  TestServer.QueueNtp(NtpReply({.Receive = rx(3)}));
-  TestServer.QueueNtp(NtpReply({.Receive = rx(4)}));
-  WarmUp();
-  StoredCall();  // its reply comes too late: slot 1 holds the warm-up's reply
-  std::this_thread::sleep_for(100ms);
-  StoredCall();  // takes the late reply; its own stays queued
-  StoredCall();
-  EXPECT_EQ(Samples().ServerRXTimes[1], Micros(rx(1)));
-  EXPECT_EQ(Samples().ServerRXTimes[2], Micros(rx(2)));
-  EXPECT_EQ(Samples().ServerRXTimes[3], Micros(rx(3)));
+TEST_F(Exchange, LateReplyToAnEarlierRequestIsDroppedAndTheNextCallTakesItsOwn) {
+  // The second call's reply leaves 70 ms late, after its wait has ended, and is queued when
+  // the third call receives. A server that echoes the request's Transmit as Originate gets
+  // its late reply dropped there; one that does not echo it has it taken, as any reply.
+  const struct {
+    const char* Name;
+    bool ReferenceLags;
+    bool Echoes;
+    int Slot2Reply;  // the reply (numbered by request from 1, the warm-up) in slot 2
+  } cases[] = {
+      {"reference echoes", true, true, 3},
+      {"test echoes", false, true, 3},
+      {"test without echo", false, false, 2},
+  };
+  // Every reply waits at least 1 ms, so that each request carries its own millisecond and
+  // a late reply can be told from a fresh one.
+  Reference.SetNtpRule(NtpReply({.Delay = 1ms}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TNtpResponder& lagging = c.ReferenceLags ? Reference : TestServer;
+    const auto rx = [](std::uint32_t n) { return MakeTimestamp(0xCECFFFD0 + n, 0); };
+    std::optional<TNTPTimestamp> originate;
+    if (!c.Echoes) originate = MakeTimestamp(0xCECF0000, 0);
+    for (std::uint32_t n = 1; n <= 4; ++n) {
+      lagging.QueueNtp(NtpReply({.Originate = originate,
+                                 .Receive = rx(n),
+                                 .Transmit = rx(n),
+                                 .Delay = n == 2 ? 70ms : 1ms}));
+    }
+    std::vector<TNTPPacket> replies;
+    Probe->OnCallStored = [&](const TCallRecord& call) {
+      replies.push_back(c.ReferenceLags ? call.RefReply : call.TestReply);
+    };
+    WarmUp();
+    StoredCall();  // its reply comes too late: slot 1 holds the warm-up's reply
+    std::this_thread::sleep_for(100ms);
+    StoredCall();
+    StoredCall();
+    ASSERT_EQ(replies.size(), 3u);
+    EXPECT_EQ(replies[0].ReceiveTimestamp, rx(1));
+    EXPECT_EQ(replies[1].ReceiveTimestamp, rx(c.Slot2Reply));
+    EXPECT_EQ(replies[2].ReceiveTimestamp, rx(c.Slot2Reply + 1));
+    const TReplyCounts& counts =
+        c.ReferenceLags ? Probe->ReplyQuality().Reference : Probe->ReplyQuality().Server;
+    EXPECT_EQ(counts.Stale, c.Echoes ? 1 : 3);
+  }
+}
+
+TEST_F(Exchange, RunAgainstALaggingServerIsStaleOnlyInItsLateCalls) {
+  // Every 100th request of the test server is answered 70 ms late: 25 in a run. Each
+  // reference reply waits 1 ms, so that every request carries its own millisecond.
+  Reference.SetNtpRule(NtpReply({.Delay = 1ms}));
+  Reference.RaisePriority();
+  TestServer.RaisePriority();
+  auto requests = std::make_shared<std::atomic<int>>(0);
+  TestServer.SetNtpRule([requests](const TReceivedRequest& request) {
+    const bool late = ++*requests % 100 == 0;
+    return NtpReply({.Delay = late ? 70ms : 0ms})(request);
+  });
+
+  Probe->Run("127.0.0.1", TestHost);
+
+  EXPECT_EQ(Probe->ReplyQuality().Server.Stale, 25);
+  EXPECT_EQ(Probe->ReplyQuality().Reference.Stale, 0);
+  // Slot s holds request s + 1 (the warm-up was request 1): a late one keeps the slot
+  // before's reply, every other slot its own, with the server's true receive time.
+  const auto test = NtpRequests(TestServer);
+  ASSERT_EQ(test.size(), 2500u);
+  for (int s = 2; s < SampleCount; ++s) {
+    const bool late = (s + 1) % 100 == 0;
+    const TNTPTimestamp ownRx = NtpTimestampFromReading(test[s].Arrival);
+    if (late) {
+      ASSERT_EQ(Samples().ServerRXTimes[s], Samples().ServerRXTimes[s - 1]) << "slot " << s;
+    } else {
+      ASSERT_EQ(Samples().ServerRXTimes[s], Micros(ownRx)) << "slot " << s;
+    }
+  }
 }
 
 TEST_F(Exchange, ErrorInTheKthCallEndsTheRunKeepingEarlierSlots) {
