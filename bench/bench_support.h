@@ -1,10 +1,14 @@
 #pragma once
-// Small helpers shared by the benchmark programs: stopwatches and sinks for the
-// core's screen interfaces that throw everything away.
+// Small helpers shared by the benchmark programs: stopwatches, a client socket, and sinks
+// for the core's screen interfaces that throw everything away.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <time.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "ui_sinks.h"
@@ -29,6 +33,23 @@ inline std::int64_t ThreadCpuNanoseconds() {
 // Every benchmark program prints its figure as one number of milliseconds.
 inline void PrintMilliseconds(std::int64_t nanoseconds) {
   std::printf("%.3f\n", static_cast<double>(nanoseconds) / 1e6);
+}
+
+// A UDP socket connected to a loopback address (host order), whose receives wait at most
+// the exchange's 48 ms; ends the program if that fails.
+inline int ConnectLoopback(std::uint32_t host, int port) {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(static_cast<std::uint16_t>(port));
+  peer.sin_addr.s_addr = htonl(host);
+  timeval timeout{0, 48'000};
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0 ||
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) {
+    std::perror("baseline socket");
+    std::exit(1);
+  }
+  return fd;
 }
 
 class TNullDiagnostics : public IDiagnosticsList {

@@ -14,32 +14,13 @@
 
 #include "bench_support.h"
 
-namespace {
-
-int ConnectLoopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in peer{};
-  peer.sin_family = AF_INET;
-  peer.sin_port = htons(static_cast<std::uint16_t>(port));
-  peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval timeout{0, 48'000};
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0 ||
-      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) {
-    std::perror("baseline socket");
-    std::exit(1);
-  }
-  return fd;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s REFERENCE-PORT TEST-PORT\n", argv[0]);
     return 2;
   }
-  const int reference = ConnectLoopback(std::atoi(argv[1]));
-  const int test = ConnectLoopback(std::atoi(argv[2]));
+  const int reference = ConnectLoopback(INADDR_LOOPBACK, std::atoi(argv[1]));
+  const int test = ConnectLoopback(INADDR_LOOPBACK, std::atoi(argv[2]));
   std::uint8_t request[48]{0x0B};
   std::uint8_t reply[48];
   timespec sendTime{};

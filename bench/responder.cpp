@@ -1,7 +1,8 @@
 // Two minimal NTP responders on loopback for the exchange benchmarks: one thread per UDP
 // socket, each answering every client request at once with the clock's time, and a control
 // (mode 6) query with a short version text. Prints the two ports on one line, then serves
-// until it is killed.
+// until it is killed. With --same-port: on 127.0.0.1 and 127.0.0.2 at one port, which it
+// prints, for a command line that gives both servers one port.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -34,11 +35,12 @@ void StoreNow(std::uint8_t* stamp) {
       stamp + 4);
 }
 
-int OpenLoopbackSocket() {
+int OpenLoopbackSocket(std::uint32_t host = INADDR_LOOPBACK, int port = 0) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_addr.s_addr = htonl(host);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
   if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     std::perror("responder socket");
     std::exit(1);
@@ -85,10 +87,16 @@ int LocalPort(int fd) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool samePort = argc == 2 && std::strcmp(argv[1], "--same-port") == 0;
   const int reference = OpenLoopbackSocket();
-  const int test = OpenLoopbackSocket();
-  std::printf("%d %d\n", LocalPort(reference), LocalPort(test));
+  const int test = samePort ? OpenLoopbackSocket(INADDR_LOOPBACK + 1, LocalPort(reference))
+                            : OpenLoopbackSocket();
+  if (samePort) {
+    std::printf("%d\n", LocalPort(reference));
+  } else {
+    std::printf("%d %d\n", LocalPort(reference), LocalPort(test));
+  }
   std::fflush(stdout);
   std::thread second(Serve, test);
   Serve(reference);
