@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
+#include <string_view>
 
+#include "check_report.h"
 #include "clock_warp.h"
 #include "exit_codes.h"
 #include "ntpprobe_version.h"
@@ -37,6 +40,7 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
   app.require_subcommand(1);
 
   const auto portRange = CLI::Range(1, 65535);
+  const auto callsRange = CLI::Range(2, SampleCount);
 
   CLI::App* run = app.add_subcommand(
       "run",
@@ -51,6 +55,10 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
       ->check(ServerForm);
   run->add_option("--port", options.Run.Port, "UDP port of a server given without one")
       ->check(portRange)
+      ->capture_default_str();
+  run->add_option("--calls", options.Run.Calls,
+                  "Calls to each server, the warm-up call included (fewer for a shorter run)")
+      ->check(callsRange)
       ->capture_default_str();
   run->add_flag("--json", options.Run.Json, "Print one JSON object instead of the report");
   run->add_option("--csv", options.Run.CsvPath, "Write the samples and per-slot results as CSV")
@@ -94,11 +102,68 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
       ->capture_default_str();
   clockSequence->add_flag("--json", clock.Json, "Print one JSON object instead of the lines");
 
+  CLI::App* check = app.add_subcommand(
+      "check",
+      "Monitoring plugin: a run against a reference server and a test server, judged by "
+      "thresholds; one status line with performance data, exit 0 OK, 1 WARNING, 2 CRITICAL, "
+      "3 UNKNOWN");
+  TCheckOptions& checkOptions = options.Check;
+  check->add_option("REFERENCE", checkOptions.Reference, "Reference server, in the forms of run")
+      ->required()
+      ->check(ServerForm);
+  check->add_option("SERVER", checkOptions.Server, "Test server, in the same forms")
+      ->required()
+      ->check(ServerForm);
+  check->add_option("--port", checkOptions.Port, "UDP port of a server given without one")
+      ->check(portRange)
+      ->capture_default_str();
+  check->add_option("--calls", checkOptions.Calls, "Calls to each server, the warm-up included")
+      ->check(callsRange)
+      ->capture_default_str();
+  const struct {
+    const char* Name;
+    std::optional<TThresholdRange>& Range;
+    const char* Help;
+  } thresholds[] = {
+      {"--warn-tx-rx", checkOptions.WarnTxRx, "Warning range for the p99 of TX - RX, µs"},
+      {"--crit-tx-rx", checkOptions.CritTxRx, "Critical range for the p99 of TX - RX, µs"},
+      {"--warn-offset", checkOptions.WarnOffset,
+       "Warning range for the larger |median| of the RX and TX offsets, µs"},
+      {"--crit-offset", checkOptions.CritOffset,
+       "Critical range for the larger |median| of the RX and TX offsets, µs"},
+      {"--warn-stale", checkOptions.WarnStale, "Warning range for stale + KoD replies"},
+      {"--crit-stale", checkOptions.CritStale, "Critical range for stale + KoD replies"},
+  };
+  const CLI::Validator rangeSyntax(
+      [](std::string& text) {
+        try {
+          ParseThresholdRange(text);
+          return std::string();
+        } catch (const std::invalid_argument& e) {
+          return std::string(e.what());
+        }
+      },
+      "RANGE");
+  for (const auto& threshold : thresholds) {
+    std::optional<TThresholdRange>& range = threshold.Range;
+    check
+        ->add_option_function<std::string>(
+            threshold.Name,
+            [&range](const std::string& text) { range = ParseThresholdRange(text); },
+            threshold.Help)
+        ->check(rangeSyntax);
+  }
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
     return {std::nullopt, app.exit(e, out, err)};
   } catch (const CLI::ParseError& e) {
+    // A monitoring system reads the plugin's first line on stdout and its exit code.
+    if (argc > 1 && std::string_view(argv[1]) == "check") {
+      out << CheckProblemLine(CheckUnknown, e.what()) << '\n';
+      return {std::nullopt, CheckUnknown};
+    }
     app.exit(e, out, err);
     return {std::nullopt, ExitBadUsage};
   }
@@ -112,6 +177,10 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
     options.Version.Port = TakePort(options.Version.Host).value_or(options.Version.Port);
   } else if (clockSequence->parsed()) {
     options.Command = TCommand::ClockSequence;
+  } else if (check->parsed()) {
+    options.Command = TCommand::Check;
+    options.Check.ReferencePort = TakePort(options.Check.Reference);
+    options.Check.ServerPort = TakePort(options.Check.Server);
   }
   return {options, ExitSuccess};
 }

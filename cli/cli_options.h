@@ -7,8 +7,10 @@
 #include <string>
 
 #include "clock_sequence.h"
+#include "run_analysis.h"
+#include "threshold_range.h"
 
-enum class TCommand { Run, Version, ClockSequence };
+enum class TCommand { Run, Version, ClockSequence, Check };
 
 struct TRunOptions {
   std::string Reference;  // host text only; a port given with it goes to ReferencePort
@@ -16,6 +18,7 @@ struct TRunOptions {
   int Port = 123;  // the port of a server that carries none
   std::optional<int> ReferencePort;
   std::optional<int> ServerPort;
+  int Calls = SampleCount;  // the warm-up call included
   bool Json = false;
   std::string CsvPath;
   std::string PngPath;
@@ -36,16 +39,29 @@ struct TClockSequenceOptions {
   bool Json = false;
 };
 
+struct TCheckOptions {
+  std::string Reference;  // host text only, as in TRunOptions
+  std::string Server;
+  int Port = 123;
+  std::optional<int> ReferencePort;
+  std::optional<int> ServerPort;
+  int Calls = SampleCount;
+  std::optional<TThresholdRange> WarnTxRx, CritTxRx;
+  std::optional<TThresholdRange> WarnOffset, CritOffset;
+  std::optional<TThresholdRange> WarnStale, CritStale;
+};
+
 struct TCliOptions {
   TCommand Command = TCommand::Run;
   TRunOptions Run;
   TVersionOptions Version;
   TClockSequenceOptions ClockSequence;
+  TCheckOptions Check;
 };
 
 struct TParseOutcome {
   std::optional<TCliOptions> Options;  // none when parsing already ended the program
-  int ExitCode = 0;                    // 0 after help or --version, 2 after bad usage
+  int ExitCode = 0;                    // 0 after help or --version, 2 after bad usage (3 for check)
 };
 
 TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& out,

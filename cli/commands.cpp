@@ -17,17 +17,23 @@
 
 using TJson = nlohmann::ordered_json;
 
+void RunCalls(TTimestampTest& test, const std::string& reference, const std::string& server,
+              int calls) {
+  test.StartRun(reference, server);
+  for (int call = 0; call < calls && !test.RunComplete(); ++call) test.NextCall();
+}
+
 namespace {
 
 // Runs the test; returns true, or reports the socket error and returns false.
 bool TakeRun(TTimestampTest& test, const TRunOptions& options, std::ostream& err) {
   std::optional<TProgressBar> bar;
   if (ShouldShowProgress(options.Quiet)) {
-    bar.emplace(err, SampleCount);
+    bar.emplace(err, options.Calls);
     test.OnProgress = [&bar](int callsDone) { bar->Update(callsDone); };
   }
   try {
-    test.Run(options.Reference, options.Server);
+    RunCalls(test, options.Reference, options.Server, options.Calls);
   } catch (const ESocketError& e) {
     if (bar) bar->Finish();
     err << ErrorBoxText(e.what()) << '\n';
@@ -118,6 +124,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       return VersionCommand(options.Version, out, err);
     case TCommand::ClockSequence:
       return ClockSequenceCommand(options.ClockSequence, out, err);
+    case TCommand::Check:
+      return CheckCommand(options.Check, out);
   }
   return ExitBadUsage;
 }

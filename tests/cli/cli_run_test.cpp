@@ -10,7 +10,9 @@
 #include <sstream>
 
 #include "cli_process.h"
+#include "commands.h"
 #include "csv_report.h"
+#include "no_names_resolver.h"
 #include "ntp_responder.h"
 #include "run_analysis.h"
 
@@ -448,6 +450,118 @@ TEST(CliRun, ClockSequenceOnEveryClockAndAcrossCpus) {
   EXPECT_EQ(tooMany.ExitCode, 2);
   EXPECT_EQ(tooMany.Out, "");
   EXPECT_NE(tooMany.Err.find("CPUs are usable"), std::string::npos) << tooMany.Err;
+}
+
+// A test server whose TX - RX is 40 µs, and 90 µs on every 50th call: over 99 stored calls
+// median 40, p99 90; RX offset 3 µs, TX offset 43 µs (medians).
+void AnswerWithKnownTxRx(TResponderPair& servers, std::function<void(int, TNtpReplyPlan&)> more) {
+  servers.Server->SetNtpRule(servers.ServerRule([more](int call, TNtpReplyPlan& plan) {
+    plan.Transmit = AddNanoseconds(*plan.Receive, (call % 50 == 0 ? 90 : 40) * Microsecond);
+    more(call, plan);
+  }));
+}
+
+TEST(CliCheck, StatusAndExitCodeFromEachRangeForm) {
+  TResponderPair servers;
+  AnswerWithKnownTxRx(servers, [](int, TNtpReplyPlan&) {});
+  const struct {
+    std::vector<std::string> Thresholds;
+    int ExitCode;
+  } cases[] = {
+      {{}, 0},
+      {{"--warn-tx-rx", "80"}, 1},
+      {{"--warn-tx-rx", "80", "--crit-tx-rx", "85"}, 2},
+      {{"--warn-tx-rx", "100"}, 0},
+      {{"--warn-tx-rx", "~:80"}, 1},
+      {{"--warn-tx-rx", "100:"}, 1},
+      {{"--crit-tx-rx", "50:100"}, 0},
+      {{"--crit-tx-rx", "@50:100"}, 2},
+      {{"--warn-offset", "40"}, 1},
+      {{"--warn-offset", "40", "--crit-offset", "50"}, 1},
+      {{"--crit-offset", "~:40"}, 2},
+      {{"--warn-stale", "0", "--crit-stale", "0"}, 0},
+      {{"--warn-stale", "@0"}, 1},
+  };
+  const char* words[] = {"OK", "WARNING", "CRITICAL"};
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"check",        "127.0.0.1", "127.0.0.2", "--port",
+                                  servers.Port(), "--calls",   "100"};
+    args.insert(args.end(), c.Thresholds.begin(), c.Thresholds.end());
+    const std::string name = c.Thresholds.empty() ? "none" : c.Thresholds[0] + c.Thresholds[1];
+    const TCliOutcome outcome = RunCliProcess(args);
+    EXPECT_EQ(outcome.ExitCode, c.ExitCode) << name << ": " << outcome.Out;
+    EXPECT_EQ(outcome.Out.rfind(std::string("NTPPROBE ") + words[c.ExitCode] + " - ", 0), 0u)
+        << name << ": " << outcome.Out;
+    EXPECT_EQ(outcome.Err, "") << name;
+  }
+  EXPECT_EQ(servers.ServerCalls->Calls, 100 * static_cast<int>(std::size(cases)));
+}
+
+TEST(CliCheck, LineAndPerformanceData) {
+  TResponderPair servers;
+  // Calls 10 to 14 kissed with RATE: 5 KoD replies, no stale one.
+  AnswerWithKnownTxRx(servers, [](int call, TNtpReplyPlan& plan) {
+    if (call >= 10 && call < 15) {
+      plan.Stratum = 0;
+      plan.ReferenceId = {'R', 'A', 'T', 'E'};
+    }
+  });
+  const TCliOutcome outcome = RunCliProcess(
+      {"check", "127.0.0.1", "127.0.0.2", "--port", servers.Port(), "--calls", "100",
+       "--warn-tx-rx", "80", "--crit-tx-rx", "@200:", "--warn-stale", "~:4", "--crit-stale", "10"});
+  EXPECT_EQ(outcome.ExitCode, 1) << outcome.Out;
+  EXPECT_EQ(
+      outcome.Out,
+      "NTPPROBE WARNING - test server 127.0.0.2: TX-RX p99 90.0us, RX offset 3.0us, TX "
+      "offset 43.0us, stale 0, KoD 5 | tx_rx_median=40.000us;;;; tx_rx_p99=90.000us;80;@200:;; "
+      "rx_offset=3.000us;;;; tx_offset=43.000us;;;; stale=0;~:4;10;0; kod=5;;;0;\n");
+}
+
+TEST(CliCheck, SocketErrorsAreCriticalAndUsageErrorsUnknown) {
+  std::uint16_t closedPort;
+  {
+    TNtpResponder probe("127.0.0.1");
+    closedPort = probe.Port();
+  }
+  const TCliOutcome refused =
+      RunCliProcess({"check", "127.0.0.1", "127.0.0.9", "--port", std::to_string(closedPort)});
+  EXPECT_EQ(refused.ExitCode, 2);
+  EXPECT_EQ(refused.Out,
+            "NTPPROBE CRITICAL - reference 127.0.0.1, test server 127.0.0.9: Socket Error # "
+            "10054 Connection reset by peer.\n");
+  EXPECT_EQ(refused.Err, "");
+
+  // The reference answers; the test server's name does not resolve.
+  TResponderPair servers;
+  const THostResolver failing = NoNamesResolver();
+  TCheckOptions options;
+  options.Reference = "127.0.0.1";
+  options.Server = "gone.invalid";
+  options.Port = servers.Reference->Port();
+  std::ostringstream out;
+  EXPECT_EQ(CheckCommand(options, out, failing), 2);
+  EXPECT_EQ(out.str(),
+            "NTPPROBE CRITICAL - test server gone.invalid: Socket Error # 11001 Host not found.\n");
+
+  const TCliOutcome badRange = RunCliProcess({"check", "a", "b", "--warn-offset", "5:1"});
+  EXPECT_EQ(badRange.ExitCode, 3);
+  EXPECT_EQ(badRange.Out,
+            "NTPPROBE UNKNOWN - --warn-offset: invalid range '5:1': start is greater than end\n");
+  EXPECT_EQ(badRange.Err, "");
+}
+
+TEST(CliRun, CallsMakesAShorterRun) {
+  TResponderPair servers;
+  const TCliOutcome outcome = RunCliProcess(
+      {"run", "127.0.0.1", "127.0.0.2", "--port", servers.Port(), "--calls", "40", "--json"});
+  ASSERT_EQ(outcome.ExitCode, 0) << outcome.Err;
+  EXPECT_EQ(servers.ReferenceCalls->Calls, 40);
+  EXPECT_EQ(servers.ServerCalls->Calls, 40);
+  const json result = json::parse(outcome.Out);
+  EXPECT_EQ(result["calls"], 40);
+  const json& txRx = result["exact"]["server_diff_ns"];
+  EXPECT_EQ(txRx[39], 1500 * Microsecond);  // slot 39, the last call's
+  EXPECT_EQ(txRx[40], nullptr);
 }
 
 }  // namespace

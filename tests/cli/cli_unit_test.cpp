@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "check_report.h"
 #include "cli_options.h"
 #include "clock_report.h"
 #include "commands.h"
@@ -45,13 +46,24 @@ TEST(ProgressBar, RedrawsOncePerPercentAndClearsItsLine) {
   EXPECT_FALSE(ShouldShowProgress(true));
 }
 
-TCliOptions ParseOk(std::vector<const char*> args) {
+// The command line's outcome and what it printed, for arguments after the program name.
+struct TParsed {
+  TParseOutcome Outcome;
+  std::string Out;
+  std::string Err;
+};
+
+TParsed Parse(std::vector<const char*> args) {
   args.insert(args.begin(), "ntpprobe-cli");
   std::ostringstream out, err;
-  const TParseOutcome parsed =
-      ParseCommandLine(static_cast<int>(args.size()), args.data(), out, err);
-  EXPECT_TRUE(parsed.Options) << err.str();
-  return parsed.Options.value_or(TCliOptions{});
+  TParseOutcome outcome = ParseCommandLine(static_cast<int>(args.size()), args.data(), out, err);
+  return {std::move(outcome), out.str(), err.str()};
+}
+
+TCliOptions ParseOk(std::vector<const char*> args) {
+  const TParsed parsed = Parse(std::move(args));
+  EXPECT_TRUE(parsed.Outcome.Options) << parsed.Err;
+  return parsed.Outcome.Options.value_or(TCliOptions{});
 }
 
 TEST(CommandLine, OptionsReachTheCommands) {
@@ -68,6 +80,8 @@ TEST(CommandLine, OptionsReachTheCommands) {
 
   const TCliOptions plain = ParseOk({"run", "a", "b"});
   EXPECT_EQ(plain.Run.Port, 123);
+  EXPECT_EQ(plain.Run.Calls, 2500);
+  EXPECT_EQ(ParseOk({"run", "a", "b", "--calls", "2"}).Run.Calls, 2);
   EXPECT_FALSE(plain.Run.Json);
   EXPECT_FALSE(plain.Run.Quiet);
 
@@ -163,6 +177,8 @@ TEST(CommandLine, BadUsageExitsTwoHelpAndVersionZero) {
       {{"run", "a", "b", "--csv"}, ExitBadUsage},
       {{"run", "a", "b", "--bogus"}, ExitBadUsage},
       {{"version"}, ExitBadUsage},
+      {{"run", "a", "b", "--calls", "1"}, ExitBadUsage},
+      {{"run", "a", "b", "--calls", "2501"}, ExitBadUsage},
       {{"clock-sequence", "now"}, ExitBadUsage},
       {{"clock-sequence", "--clock", "utc"}, ExitBadUsage},
       {{"clock-sequence", "--clock"}, ExitBadUsage},
@@ -218,6 +234,124 @@ TEST(ClockSequenceCommand, BackwardsStepPrintsTheFailureLinesAndExitsThree) {
             "    1 iterations\n"
             "    -0.0001 ms\n");
   EXPECT_EQ(ClockSequenceExitCode(true), ExitSuccess);
+}
+
+TEST(CheckCommandLine, OptionsAndRangesReachTheCheck) {
+  const TCliOptions check =
+      ParseOk({"check", "ref", "[::1]:4123", "--port", "1123", "--calls", "100", "--warn-tx-rx",
+               "50", "--crit-tx-rx", "@10:20", "--warn-offset", "~:5", "--crit-offset", "-1:1",
+               "--warn-stale", "3:", "--crit-stale", ":7"});
+  EXPECT_EQ(check.Command, TCommand::Check);
+  const TCheckOptions& c = check.Check;
+  EXPECT_EQ(c.Reference, "ref");
+  EXPECT_EQ(c.Server, "::1");
+  EXPECT_EQ(c.Port, 1123);
+  EXPECT_EQ(c.ReferencePort, std::nullopt);
+  EXPECT_EQ(c.ServerPort, 4123);
+  EXPECT_EQ(c.Calls, 100);
+  ASSERT_TRUE(c.WarnTxRx && c.CritTxRx && c.WarnOffset && c.CritOffset && c.WarnStale &&
+              c.CritStale);
+  EXPECT_EQ(c.WarnTxRx->Text, "50");
+  EXPECT_TRUE(c.CritTxRx->AlertInside);
+  EXPECT_TRUE(c.WarnOffset->StartUnbounded);
+  EXPECT_EQ(c.CritOffset->Start, -1);
+  EXPECT_TRUE(c.WarnStale->EndUnbounded);
+  EXPECT_EQ(c.CritStale->End, 7);
+
+  const TCliOptions plain = ParseOk({"check", "ref", "srv"});
+  EXPECT_EQ(plain.Check.Calls, 2500);
+  EXPECT_EQ(plain.Check.Port, 123);
+  EXPECT_FALSE(plain.Check.WarnTxRx || plain.Check.CritTxRx || plain.Check.WarnOffset ||
+               plain.Check.CritOffset || plain.Check.WarnStale || plain.Check.CritStale);
+}
+
+TEST(CheckCommandLine, BadUsageIsUnknownOnStdoutWithExitThree) {
+  const struct {
+    std::vector<const char*> Args;
+    const char* Says;
+  } cases[] = {
+      {{"check", "ref"}, "SERVER is required"},
+      {{"check", "ref", "srv", "extra"}, "extra"},
+      {{"check", "ref", "srv:0"}, "HOST:PORT"},
+      {{"check", "ref", "srv", "--calls", "1"}, "--calls"},
+      {{"check", "ref", "srv", "--calls", "2501"}, "--calls"},
+      {{"check", "ref", "srv", "--warn-tx-rx", "10:5"}, "start is greater than end"},
+      {{"check", "ref", "srv", "--crit-offset", "abc"}, "'abc' is not a number"},
+      {{"check", "ref", "srv", "--warn-stale", ""}, "'' is not a number"},
+      {{"check", "ref", "srv", "--crit-stale", "@"}, "is not a number"},
+      {{"check", "ref", "srv", "--crit-stale", "1:2:3"}, "'2:3' is not a number"},
+      {{"check", "ref", "srv", "--warn-tx-rx"}, "--warn-tx-rx"},
+      {{"check", "ref", "srv", "--bogus"}, "--bogus"},
+  };
+  for (const auto& c : cases) {
+    const TParsed parsed = Parse(c.Args);
+    EXPECT_FALSE(parsed.Outcome.Options) << c.Says;
+    EXPECT_EQ(parsed.Outcome.ExitCode, 3) << c.Says;
+    EXPECT_EQ(parsed.Out.rfind("NTPPROBE UNKNOWN - ", 0), 0u) << parsed.Out;
+    EXPECT_NE(parsed.Out.find(c.Says), std::string::npos) << parsed.Out;
+    EXPECT_EQ(parsed.Out.find('\n'), parsed.Out.size() - 1) << parsed.Out;  // one line
+    EXPECT_EQ(parsed.Err, "");
+  }
+}
+
+TEST(ThresholdRange, AlertsOutsideOrInsideAsTheSyntaxSays) {
+  const struct {
+    const char* Text;
+    double Value;
+    bool Alerts;
+  } cases[] = {
+      {"10", -0.5, true},    {"10", 0, false},      {"10", 10, false},    {"10", 10.01, true},
+      {"10:", 9.9, true},    {"10:", 10, false},    {"10:", 1e9, false},  {"~:10", -1e9, false},
+      {"~:10", 10, false},   {"~:10", 10.5, true},  {"10:20", 9, true},   {"10:20", 15, false},
+      {"10:20", 20, false},  {"10:20", 21, true},   {"@10:20", 9, false}, {"@10:20", 10, true},
+      {"@10:20", 20, true},  {"@10:20", 21, false}, {"-5:-1", -3, false}, {"-5:-1", 0, true},
+      {":2.5", 2.5, false},  {":2.5", -0.1, true},  {"@0", 0, true},      {"@0", 1, false},
+      {"~:", -1e300, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseThresholdRange(c.Text).Alerts(c.Value), c.Alerts) << c.Text << " at " << c.Value;
+  }
+  EXPECT_THROW(ParseThresholdRange("-1"), std::invalid_argument);  // 0:-1
+  EXPECT_THROW(ParseThresholdRange("inf"), std::invalid_argument);
+  EXPECT_THROW(ParseThresholdRange("1,5"), std::invalid_argument);
+}
+
+TEST(CheckReport, StatusFromTheThresholdsAndTheLine) {
+  const TCheckValues values{40.04, 90.06, -3.0, 43.25, 2, 1};
+  EXPECT_EQ(values.LargerOffsetUs(), 43.25);
+  EXPECT_EQ(values.StaleAndKissOfDeath(), 3);
+
+  TCheckThresholds thresholds;
+  EXPECT_EQ(JudgeCheck(values, thresholds), CheckOk);
+  thresholds.WarnStale = ParseThresholdRange("2");  // 3 replies
+  EXPECT_EQ(JudgeCheck(values, thresholds), CheckWarning);
+  thresholds.CritOffset = ParseThresholdRange("43.2");
+  EXPECT_EQ(JudgeCheck(values, thresholds), CheckCritical);
+  thresholds.CritOffset = ParseThresholdRange("43.25");
+  thresholds.CritTxRx = ParseThresholdRange("@90:");
+  EXPECT_EQ(JudgeCheck(values, thresholds), CheckCritical);
+
+  EXPECT_EQ(CheckResultLine(CheckCritical, "ntp|1.example", values, thresholds),
+            "NTPPROBE CRITICAL - test server ntp/1.example: TX-RX p99 90.1us, RX offset -3.0us, "
+            "TX offset 43.2us, stale 2, KoD 1 | tx_rx_median=40.040us;;;; "
+            "tx_rx_p99=90.060us;;@90:;; rx_offset=-3.000us;;43.25;; tx_offset=43.250us;;43.25;; "
+            "stale=2;2;;0; kod=1;;;0;");
+  EXPECT_EQ(CheckProblemLine(CheckUnknown, "bad\nthing\x1B"),
+            "NTPPROBE UNKNOWN - bad\xEF\xBF\xBDthing\xEF\xBF\xBD");
+}
+
+TEST(CheckCommand, UnresolvableReferenceIsCriticalNamingIt) {
+  const THostResolver failing = NoNamesResolver();
+  for (const char* server : {"127.0.0.1", "gone.invalid"}) {
+    TCheckOptions options;
+    options.Reference = "no.such.host.invalid";
+    options.Server = server;
+    std::ostringstream out;
+    EXPECT_EQ(CheckCommand(options, out, failing), CheckCritical);
+    EXPECT_EQ(out.str(),
+              "NTPPROBE CRITICAL - reference no.such.host.invalid: Socket Error # 11001 Host not "
+              "found.\n");
+  }
 }
 
 TEST(ClockSequenceCommand, ChoicesThisSystemCannotGiveAreBadUsage) {

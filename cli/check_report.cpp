@@ -1,0 +1,100 @@
+#include "check_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "printable_text.h"
+
+namespace {
+
+std::string Decimal(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string RangeText(const std::optional<TThresholdRange>& range) {
+  return range ? range->Text : "";
+}
+
+// 'label'=value[UOM];[warn];[crit];[min];[max]; labels here need no quotes.
+std::string PerfData(const char* label, const std::string& value, const char* unit,
+                     const std::optional<TThresholdRange>& warn,
+                     const std::optional<TThresholdRange>& crit, const char* minimum) {
+  return std::string(label) + "=" + value + unit + ";" + RangeText(warn) + ";" + RangeText(crit) +
+         ";" + minimum + ";";
+}
+
+bool Alerts(const std::optional<TThresholdRange>& range, double value) {
+  return range && range->Alerts(value);
+}
+
+// One line of printable text with no '|', which would start the performance data.
+std::string PluginText(const std::string& text) {
+  std::string safe = PrintableText(text);
+  std::replace(safe.begin(), safe.end(), '|', '/');
+  return safe;
+}
+
+}  // namespace
+
+double TCheckValues::LargerOffsetUs() const {
+  return std::max(std::fabs(RxOffsetUs), std::fabs(TxOffsetUs));
+}
+
+TCheckValues CheckValuesOf(const TRunSummary& summary, const TReplyCounts& server) {
+  return {summary.ServerDiffUs.Median,
+          summary.ServerDiffUs.P99,
+          summary.RXOffsetUs.Median,
+          summary.TXOffsetUs.Median,
+          server.Stale,
+          server.KissOfDeath};
+}
+
+TCheckStatus JudgeCheck(const TCheckValues& values, const TCheckThresholds& t) {
+  const double txRx = values.TxRxP99Us;
+  const double offset = values.LargerOffsetUs();
+  const double stale = values.StaleAndKissOfDeath();
+  if (Alerts(t.CritTxRx, txRx) || Alerts(t.CritOffset, offset) || Alerts(t.CritStale, stale)) {
+    return CheckCritical;
+  }
+  if (Alerts(t.WarnTxRx, txRx) || Alerts(t.WarnOffset, offset) || Alerts(t.WarnStale, stale)) {
+    return CheckWarning;
+  }
+  return CheckOk;
+}
+
+const char* CheckStatusWord(TCheckStatus status) {
+  switch (status) {
+    case CheckOk:
+      return "OK";
+    case CheckWarning:
+      return "WARNING";
+    case CheckCritical:
+      return "CRITICAL";
+    case CheckUnknown:
+      break;
+  }
+  return "UNKNOWN";
+}
+
+std::string CheckResultLine(TCheckStatus status, const std::string& serverHost,
+                            const TCheckValues& v, const TCheckThresholds& t) {
+  std::string summary = "test server " + serverHost + ": TX-RX p99 " + Decimal(v.TxRxP99Us, 1) +
+                        "us, RX offset " + Decimal(v.RxOffsetUs, 1) + "us, TX offset " +
+                        Decimal(v.TxOffsetUs, 1) + "us, stale " + std::to_string(v.Stale);
+  if (v.KissOfDeath > 0) summary += ", KoD " + std::to_string(v.KissOfDeath);
+  const std::string perf =
+      PerfData("tx_rx_median", Decimal(v.TxRxMedianUs, 3), "us", {}, {}, "") + " " +
+      PerfData("tx_rx_p99", Decimal(v.TxRxP99Us, 3), "us", t.WarnTxRx, t.CritTxRx, "") + " " +
+      PerfData("rx_offset", Decimal(v.RxOffsetUs, 3), "us", t.WarnOffset, t.CritOffset, "") + " " +
+      PerfData("tx_offset", Decimal(v.TxOffsetUs, 3), "us", t.WarnOffset, t.CritOffset, "") + " " +
+      PerfData("stale", std::to_string(v.Stale), "", t.WarnStale, t.CritStale, "0") + " " +
+      PerfData("kod", std::to_string(v.KissOfDeath), "", {}, {}, "0");
+  return CheckProblemLine(status, summary) + " | " + perf;
+}
+
+std::string CheckProblemLine(TCheckStatus status, const std::string& what) {
+  return std::string("NTPPROBE ") + CheckStatusWord(status) + " - " + PluginText(what);
+}

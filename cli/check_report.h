@@ -1,0 +1,44 @@
+#pragma once
+// ntpprobe-cli check as a monitoring plugin reports: the values it judges, the status their
+// thresholds give, and the one output line (status, summary, performance data) in the
+// conventions of the monitoring-plugins project.
+#include <optional>
+#include <string>
+
+#include "reply_quality.h"
+#include "summary_stats.h"
+#include "threshold_range.h"
+
+// Plugin exit codes; the status word of each is its name in capitals.
+enum TCheckStatus : int { CheckOk = 0, CheckWarning = 1, CheckCritical = 2, CheckUnknown = 3 };
+
+struct TCheckValues {
+  double TxRxMedianUs = 0;  // the test server's exact TX - RX
+  double TxRxP99Us = 0;
+  double RxOffsetUs = 0;  // medians of the exact offsets from the reference mid time
+  double TxOffsetUs = 0;
+  int Stale = 0;  // the test server's stale replies
+  int KissOfDeath = 0;
+
+  // What the offset thresholds judge: the larger magnitude of the two median offsets.
+  double LargerOffsetUs() const;
+  // What the stale thresholds judge: replies that gave the run no fresh time.
+  int StaleAndKissOfDeath() const { return Stale + KissOfDeath; }
+};
+
+struct TCheckThresholds {
+  std::optional<TThresholdRange> WarnTxRx, CritTxRx;
+  std::optional<TThresholdRange> WarnOffset, CritOffset;
+  std::optional<TThresholdRange> WarnStale, CritStale;
+};
+
+TCheckValues CheckValuesOf(const TRunSummary& summary, const TReplyCounts& server);
+// CRITICAL when a critical range alerts, else WARNING when a warning range does, else OK.
+TCheckStatus JudgeCheck(const TCheckValues& values, const TCheckThresholds& thresholds);
+
+const char* CheckStatusWord(TCheckStatus status);
+// "NTPPROBE OK - test server HOST: TX-RX p99 41.7us, ... | tx_rx_median=...".
+std::string CheckResultLine(TCheckStatus status, const std::string& serverHost,
+                            const TCheckValues& values, const TCheckThresholds& thresholds);
+// "NTPPROBE UNKNOWN - what", on one line of plain text.
+std::string CheckProblemLine(TCheckStatus status, const std::string& what);
