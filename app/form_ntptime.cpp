@@ -11,16 +11,7 @@
 #include "clocks.h"
 #include "file_version.h"
 #include "printable_text.h"
-#ifdef _WIN32
-#include "win32_registry_accessor.h"
-#else
-#include "qsettings_accessor.h"
-#endif
-
-QString& ApplicationTitle() {
-  static QString title;
-  return title;
-}
+#include "system_registry.h"
 
 const char* const HelpText =
     "This program has two functions, to compare\r"
@@ -105,11 +96,8 @@ class TFormNTPtime::TLabelVersion : public IVersionLabel {
 };
 
 TFormNTPtime::TOptions TFormNTPtime::DefaultOptions() {
-#ifdef _WIN32
-  return {ExecutableFileVersion(), Win32RegistryAccessors(), SystemResolver()};
-#else
-  return {ExecutableFileVersion(), QSettingsAccessorFactory(), SystemResolver()};
-#endif
+  return {ExecutableFileVersion(), RegistryLocationOf(ExecutablePath()), SystemRegistryAccessors(),
+          SystemResolver()};
 }
 
 TFormNTPtime::TFormNTPtime(const TOptions& options)
@@ -133,7 +121,7 @@ TFormNTPtime::TFormNTPtime(const TOptions& options)
     return widget;
   };
   auto edit = [this, &options](const char* name, QRect geometry, const char* namedAs) {
-    auto* widget = new TwyrEdit(options.RegistryAccessors, this);
+    auto* widget = new TwyrEdit(options.RegistryLocation, options.RegistryAccessors, this);
     widget->setObjectName(name);
     widget->setGeometry(geometry);
     widget->setText("127.0.0.1");
@@ -199,7 +187,7 @@ TFormNTPtime::TFormNTPtime(const TOptions& options)
   };
 
   ShowErrorBox = [this](const QString& message) {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), message, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle, message, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
   };
@@ -247,8 +235,8 @@ void TFormNTPtime::RunHandler(const std::function<void()>& handler) {
 void TFormNTPtime::FormCreate() {
   // The window keeps the application's default font, which follows the system's settings;
   // the exchange buffers are sized with the timestamp test.
-  ApplicationTitle() = windowTitle();
-  setWindowTitle(ApplicationTitle() + " - V" + QString::fromStdString(FileVersion));
+  ApplicationTitle = windowTitle();
+  setWindowTitle(ApplicationTitle + " - V" + QString::fromStdString(FileVersion));
 }
 
 void TFormNTPtime::resizeEvent(QResizeEvent* event) {
@@ -288,7 +276,7 @@ void TFormNTPtime::ButtonClockSeqClick() {
 }
 
 void TFormNTPtime::ButtonHelpClick() {
-  QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), DisplayLines(HelpText), QMessageBox::Ok,
+  QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, DisplayLines(HelpText), QMessageBox::Ok,
                   this);
   box.setTextFormat(Qt::PlainText);
   box.exec();

@@ -14,14 +14,12 @@
 #include <string>
 
 #include "registry_accessor.h"
+#include "registry_variables.h"
 #include "result_charts.h"
 #include "system_text_locale.h"
 #include "timestamp_run.h"
 #include "udp_client.h"
 #include "wyr_edit.h"
-
-// The application title: the caption of every message box; set by FormCreate.
-QString& ApplicationTitle();
 
 // The help text, lines separated by a carriage return alone.
 extern const char* const HelpText;
@@ -38,10 +36,12 @@ class TFormNTPtime : public QWidget {
 
  public:
   struct TOptions {
-    std::string FileVersion;  // shown in the caption after " - V"
+    std::string FileVersion;             // shown in the caption after " - V"
+    TRegistryLocation RegistryLocation;  // where the host fields are stored
     TRegistryAccessorFactory RegistryAccessors;
     THostResolver Resolver;
   };
+  // This program's: its version, its settings location and store, the system's resolver.
   static TOptions DefaultOptions();
 
   explicit TFormNTPtime(const TOptions& options = DefaultOptions());
@@ -76,6 +76,9 @@ class TFormNTPtime : public QWidget {
   void ButtonHelpClick();
   void FormCreate();
   void FormResize();
+
+  // The caption of every message box; set by FormCreate.
+  QString ApplicationTitle;
 
   // Shows the error box for a message (full stop already applied, line feeds as breaks).
   // Tests replace it to read the message without a modal box.

@@ -5,10 +5,12 @@
 #include "form_ntptime.h"
 
 int main(int argc, char** argv) {
+  // First the settings location (from the executable's name), the version and the resolver.
+  const TFormNTPtime::TOptions options = TFormNTPtime::DefaultOptions();
   QApplication application(argc, argv);
   int exitCode = 0;
   {
-    TFormNTPtime formNTPtime;
+    TFormNTPtime formNTPtime(options);
     formNTPtime.show();
     exitCode = application.exec();
   }

@@ -3,22 +3,14 @@
 #include <cstdio>
 #include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#define NTPPROBE_ISATTY _isatty
-#define NTPPROBE_FILENO _fileno
-#else
-#include <unistd.h>
-#define NTPPROBE_ISATTY isatty
-#define NTPPROBE_FILENO fileno
-#endif
+#include "terminal.h"
 
 namespace {
 constexpr int BarWidth = 40;
 }
 
 bool ShouldShowProgress(bool quiet) {
-  return !quiet && NTPPROBE_ISATTY(NTPPROBE_FILENO(stderr));
+  return !quiet && IsTerminal(stderr);
 }
 
 TProgressBar::TProgressBar(std::ostream& out, int total) : Out(out), Total(total) {}

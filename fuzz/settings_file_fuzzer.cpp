@@ -13,6 +13,7 @@
 
 namespace {
 
+const TRegistryLocation Location = RegistryLocationOf(ExecutablePath());
 std::filesystem::path SettingsFile;
 
 void Check(bool condition) {
@@ -31,8 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::error_code ignored;
     std::filesystem::remove_all(Folder, ignored);
   });
-  SettingsFile = std::filesystem::path(folder) / RegistryVendor /
-                 (ExecutableBaseName(ExecutablePath()) + ".conf");
+  SettingsFile = std::filesystem::path(folder) / Location.Vendor / (Location.Program + ".conf");
   std::filesystem::create_directories(SettingsFile.parent_path());
   return 0;
 }
@@ -48,14 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string reference;
   std::string server;
   {
-    TRegistryString referenceServer("ReferenceServer", "127.0.0.1", QSettingsAccessorFactory());
-    TRegistryString serverName("ServerName", "127.0.0.1", QSettingsAccessorFactory());
+    TRegistryString referenceServer("ReferenceServer", "127.0.0.1", Location,
+                                    QSettingsAccessorFactory());
+    TRegistryString serverName("ServerName", "127.0.0.1", Location, QSettingsAccessorFactory());
     reference = referenceServer.Value;
     server = serverName.Value;
   }  // both saved here
 
-  TRegistryString referenceServer("ReferenceServer", "", QSettingsAccessorFactory());
-  TRegistryString serverName("ServerName", "", QSettingsAccessorFactory());
+  TRegistryString referenceServer("ReferenceServer", "", Location, QSettingsAccessorFactory());
+  TRegistryString serverName("ServerName", "", Location, QSettingsAccessorFactory());
   Check(referenceServer.Value == reference);
   Check(serverName.Value == server);
   return 0;

@@ -40,16 +40,7 @@ double DateTimeFromReading(const TClockReading& reading) {
 }
 
 double UTCNow() {
-#ifdef _WIN32
-  // GetSystemTime: the calendar time with whole milliseconds.
-  SYSTEMTIME systemTime;
-  GetSystemTime(&systemTime);
-  FILETIME fileTime;
-  SystemTimeToFileTime(&systemTime, &fileTime);
-  return DateTimeFromReading(ReadingFromFileTime(FileTimeValue(fileTime)));
-#else
-  return DateTimeFromReading(ReadUtcClock());
-#endif
+  return DateTimeFromReading(ReadSystemTime());
 }
 
 void DateTimeToNTP(double dateTime, TNTPTimestamp& stamp) {

@@ -2,7 +2,8 @@
 // The system's UTC wall clock, read two ways: as a full-resolution reading for the
 // timestamp test, and as 100-ns units since 1601-01-01 for the clock sequence test.
 // Both are inline so that tight loops pay for nothing but the clock itself. On Windows both
-// are GetSystemTimeAsFileTime; elsewhere clock_gettime(CLOCK_REALTIME).
+// are GetSystemTimeAsFileTime; elsewhere clock_gettime(CLOCK_REALTIME). UTCNow reads
+// ReadSystemTime: on Windows GetSystemTime, elsewhere the same clock_gettime.
 #include <cstdint>
 #ifdef _WIN32
 #include <windows.h>
@@ -49,6 +50,15 @@ inline std::int64_t FileTimeNow() noexcept {
   return FileTimeValue(fileTime);
 }
 
+// GetSystemTime: the calendar time with whole milliseconds, the clock of UTCNow.
+inline TClockReading ReadSystemTime() noexcept {
+  SYSTEMTIME systemTime;
+  GetSystemTime(&systemTime);
+  FILETIME fileTime;
+  SystemTimeToFileTime(&systemTime, &fileTime);
+  return ReadingFromFileTime(FileTimeValue(fileTime));
+}
+
 #else
 
 inline TClockReading ReadUtcClock() noexcept {
@@ -65,6 +75,11 @@ inline std::int64_t FileTimeNow() noexcept {
   // and shift, cheaper in the clock sequence loop than the signed 64-bit one.
   const std::uint32_t units = static_cast<std::uint32_t>(ts.tv_nsec) / 100;
   return FileTimeUnixEpoch + static_cast<std::int64_t>(ts.tv_sec) * 10'000'000 + units;
+}
+
+// The clock of UTCNow, which cuts it to whole milliseconds.
+inline TClockReading ReadSystemTime() noexcept {
+  return ReadUtcClock();
 }
 
 #endif

@@ -1,6 +1,7 @@
 #include "qsettings_accessor.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -49,6 +50,9 @@ bool TQSettingsAccessor::OpenKey(const std::string& path, bool canCreate) {
     if (!canCreate) return false;
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable()) return false;
+    // A created key exists at once, as in the registry: an empty file is an empty key.
+    QFile created(file);
+    if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !created.exists()) return false;
   }
   auto settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
   settings->setFallbacksEnabled(false);
@@ -63,11 +67,10 @@ bool TQSettingsAccessor::ValueExists(const std::string& name) {
 std::string TQSettingsAccessor::ReadString(const std::string& name) {
   if (!OpenSettings) throw ERegistryError("no key open");
   const QVariant value = OpenSettings->value(QString::fromStdString(name));
+  if (!value.isValid()) throw ERegistryError("no value " + name);
   if (value.typeId() == QMetaType::QString) return value.toString().toStdString();
   // A value of size 0 reads as empty, whatever its type.
-  if (!value.isValid() ||
-      (value.typeId() == QMetaType::QByteArray && value.toByteArray().isEmpty()))
-    return {};
+  if (value.typeId() == QMetaType::QByteArray && value.toByteArray().isEmpty()) return {};
   throw ERegistryError("value " + name + " is not a string");
 }
 

@@ -2,31 +2,6 @@
 
 #include <exception>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-
-#include <climits>
-#endif
-
-std::string ExecutablePath() {
-#ifdef _WIN32
-  wchar_t buffer[MAX_PATH * 4];
-  const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH * 4);
-  const int size = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr, 0,
-                                       nullptr, nullptr);
-  std::string path(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), path.data(), size, nullptr,
-                      nullptr);
-  return path;
-#else
-  char buffer[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
-  return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
-#endif
-}
-
 std::string ExecutableFileName(std::string_view path, std::string_view separators) {
   const std::size_t cut = path.find_last_of(separators);
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
@@ -46,27 +21,30 @@ bool IsKavronixExecutable(std::string_view fileName) {
   return upper == KavronixExecutableName;
 }
 
-TRegistryLocation ChooseRegistryLocation(std::string_view fileName) {
-  if (IsKavronixExecutable(fileName)) return {KavronixRegistryVendor, TRegistryRoot::LocalMachine};
-  return {DefaultRegistryVendor, TRegistryRoot::CurrentUser};
+std::string TRegistryLocation::KeyPath() const {
+  return "\\Software\\" + Vendor + "\\" + Program;
 }
 
-namespace {
-const TRegistryLocation StartupLocation =
-    ChooseRegistryLocation(ExecutableFileName(ExecutablePath()));
-}  // namespace
+TRegistryLocation ChooseRegistryLocation(std::string_view fileName) {
+  if (IsKavronixExecutable(fileName))
+    return {KavronixRegistryVendor, TRegistryRoot::LocalMachine, {}};
+  return {DefaultRegistryVendor, TRegistryRoot::CurrentUser, {}};
+}
 
-std::string RegistryVendor = StartupLocation.Vendor;
-TRegistryRoot RegistryRootKey = StartupLocation.Root;
+TRegistryLocation RegistryLocationOf(std::string_view executablePath) {
+  TRegistryLocation location = ChooseRegistryLocation(ExecutableFileName(executablePath));
+  location.Program = ExecutableBaseName(executablePath);
+  return location;
+}
 
-TRegistryVariable::TRegistryVariable(const std::string& valueName)
-    : ValueName(valueName),
-      KeyPath("\\Software\\" + RegistryVendor + "\\" + ExecutableBaseName(ExecutablePath())),
-      RootKey(RegistryRootKey) {}
+TRegistryVariable::TRegistryVariable(const std::string& valueName,
+                                     const TRegistryLocation& location)
+    : ValueName(valueName), KeyPath(location.KeyPath()), RootKey(location.Root) {}
 
 TRegistryString::TRegistryString(const std::string& valueName, const std::string& defaultText,
+                                 const TRegistryLocation& location,
                                  TRegistryAccessorFactory accessors)
-    : TRegistryVariable(valueName), Value(defaultText), Accessors(std::move(accessors)) {
+    : TRegistryVariable(valueName, location), Value(defaultText), Accessors(std::move(accessors)) {
   const std::unique_ptr<IRegistryAccessor> registry = Accessors();
   registry->SetRootKey(RootKey);
   if (!registry->KeyExists(KeyPath)) return;

@@ -1,31 +1,19 @@
 #pragma once
-// Registry-backed variables: the settings location (vendor folder and root key, chosen once
-// at start-up from the executable's file name) and TRegistryString, a string that reads its
-// stored value once when constructed and writes it back when destroyed. The store itself is
-// reached through an IRegistryAccessor from an injected factory.
+// Registry-backed variables: the settings location (vendor folder and root key, chosen from
+// the executable's file name) and TRegistryString, a string that reads its stored value once
+// when constructed and writes it back when destroyed. The location and the store (an
+// IRegistryAccessor factory) are given to each variable.
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "executable_path.h"
 #include "registry_accessor.h"
-
-// The settings location. Set once before main() runs; nothing changes it afterwards.
-extern std::string RegistryVendor;
-extern TRegistryRoot RegistryRootKey;
 
 inline constexpr const char* DefaultRegistryVendor = "Velmarsh";
 inline constexpr const char* KavronixRegistryVendor = "Tarnwick";
 inline constexpr const char* KavronixExecutableName = "KAVRONIX.EXE";
 
-// Characters that end a directory part in an executable's path.
-#ifdef _WIN32
-inline constexpr std::string_view PathSeparators = "\\:";
-#else
-inline constexpr std::string_view PathSeparators = "/";
-#endif
-
-// The running executable's full path as the system reports it (UTF-8).
-std::string ExecutablePath();
 // The file name without its directory.
 std::string ExecutableFileName(std::string_view path, std::string_view separators = PathSeparators);
 // The file name without its directory and without its extension (from the last dot on).
@@ -33,12 +21,19 @@ std::string ExecutableBaseName(std::string_view path, std::string_view separator
 // True when the file name, with only a-z upper-cased, is exactly "KAVRONIX.EXE".
 bool IsKavronixExecutable(std::string_view fileName);
 
+// The settings location: the vendor folder and root key, and the program's key name.
 struct TRegistryLocation {
   std::string Vendor;
   TRegistryRoot Root;
+  std::string Program;
+
+  // "\Software\<vendor>\<program>"
+  std::string KeyPath() const;
 };
-// The settings location for an executable of that file name.
+// The vendor folder and root for an executable of that file name (Program stays empty).
 TRegistryLocation ChooseRegistryLocation(std::string_view fileName);
+// The location of the program at that path: the start-up computes it once and passes it on.
+TRegistryLocation RegistryLocationOf(std::string_view executablePath);
 
 class TRegistryVariable {
  public:
@@ -50,15 +45,14 @@ class TRegistryVariable {
   TRegistryRoot RootKey;
 
  protected:
-  // Takes the key path from the running executable and the current settings location.
-  explicit TRegistryVariable(const std::string& valueName);
+  TRegistryVariable(const std::string& valueName, const TRegistryLocation& location);
 };
 
 class TRegistryString : public TRegistryVariable {
  public:
   // Reads the stored value, keeping defaultText when there is none or it cannot be read.
   TRegistryString(const std::string& valueName, const std::string& defaultText,
-                  TRegistryAccessorFactory accessors);
+                  const TRegistryLocation& location, TRegistryAccessorFactory accessors);
   // Saves the value.
   ~TRegistryString() override;
   TRegistryString(const TRegistryString&) = delete;

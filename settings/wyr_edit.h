@@ -13,7 +13,8 @@ class TwyrEdit : public QLineEdit {
   Q_PROPERTY(QString NamedAs MEMBER NamedAs)
 
  public:
-  TwyrEdit(TRegistryAccessorFactory accessors, QWidget* parent = nullptr);
+  TwyrEdit(TRegistryLocation location, TRegistryAccessorFactory accessors,
+           QWidget* parent = nullptr);
   ~TwyrEdit() override;
 
   // Call once all of the window's controls exist and carry their design settings.
@@ -23,5 +24,6 @@ class TwyrEdit : public QLineEdit {
   std::unique_ptr<TRegistryString> RegString;
 
  private:
+  TRegistryLocation Location;
   TRegistryAccessorFactory Accessors;
 };

@@ -208,10 +208,10 @@ TEST_F(Window, LayoutRuleSplitsTheChartColumnsAtEveryWidth) {
 
 TEST_F(Window, CaptionCarriesTheVersionAndTheTitleDoesNot) {
   EXPECT_EQ(Form->windowTitle(), "NTP time function - V1.0.2.3");
-  EXPECT_EQ(ApplicationTitle(), "NTP time function");
+  EXPECT_EQ(Form->ApplicationTitle, "NTP time function");
   TFormNTPtime unversioned(TestOptions(""));
   EXPECT_EQ(unversioned.windowTitle(), "NTP time function - V");
-  EXPECT_EQ(ApplicationTitle(), "NTP time function");
+  EXPECT_EQ(unversioned.ApplicationTitle, "NTP time function");
 }
 
 TEST_F(Window, HelpShowsSeventeenLinesAsWritten) {

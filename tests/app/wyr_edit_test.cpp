@@ -10,10 +10,12 @@
 #include <QSize>
 
 #include "qsettings_accessor.h"
+#include "registry_accessor_contract.h"
 
 namespace {
 
 const std::string OwnKey = "\\Software\\Velmarsh\\wyr_edit_test";
+const TRegistryLocation OwnLocation = RegistryLocationOf(ExecutablePath());
 
 struct SettingsFile : testing::Test {
   void SetUp() override { QFile::remove(File); }
@@ -37,27 +39,6 @@ TEST_F(SettingsFile, KeysMapToOneIniFilePerProgram) {
   EXPECT_FALSE(system.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
 }
 
-TEST_F(SettingsFile, OpenCreateWriteAndReadBack) {
-  {
-    TQSettingsAccessor accessor;
-    EXPECT_FALSE(accessor.KeyExists(OwnKey));
-    EXPECT_FALSE(accessor.OpenKey(OwnKey, false));
-    EXPECT_FALSE(accessor.ValueExists("ServerName"));
-    EXPECT_THROW(accessor.ReadString("ServerName"), ERegistryError);
-    ASSERT_TRUE(accessor.OpenKey(OwnKey, true));
-    accessor.WriteString("ServerName", "ntp, \"quoted\" = [x]");
-    accessor.WriteString("Empty", "");
-  }
-  TQSettingsAccessor accessor;
-  EXPECT_TRUE(accessor.KeyExists(OwnKey));
-  ASSERT_TRUE(accessor.OpenKey(OwnKey, false));
-  EXPECT_TRUE(accessor.ValueExists("ServerName"));
-  EXPECT_EQ(accessor.ReadString("ServerName"), "ntp, \"quoted\" = [x]");
-  EXPECT_TRUE(accessor.ValueExists("Empty"));
-  EXPECT_EQ(accessor.ReadString("Empty"), "");
-  EXPECT_FALSE(accessor.ValueExists("Missing"));
-}
-
 TEST_F(SettingsFile, ValuesThatAreNoStringsCannotBeReadAsText) {
   {
     QDir().mkpath(QFileInfo(File).absolutePath());
@@ -79,7 +60,7 @@ TEST_F(SettingsFile, ValuesThatAreNoStringsCannotBeReadAsText) {
 
 TEST_F(SettingsFile, EditWithoutNamedAsUsesItsObjectName) {
   {
-    TwyrEdit edit(QSettingsAccessorFactory());
+    TwyrEdit edit(OwnLocation, QSettingsAccessorFactory());
     edit.setObjectName("EditOther");
     edit.setText("design");
     edit.Loaded();
@@ -92,7 +73,7 @@ TEST_F(SettingsFile, EditWithoutNamedAsUsesItsObjectName) {
   QSettings stored(File, QSettings::IniFormat);
   EXPECT_EQ(stored.value("EditOther"), QVariant(QString("typed")));
 
-  TwyrEdit again(QSettingsAccessorFactory());
+  TwyrEdit again(OwnLocation, QSettingsAccessorFactory());
   again.setObjectName("EditOther");
   again.setText("design");
   again.Loaded();
@@ -101,5 +82,11 @@ TEST_F(SettingsFile, EditWithoutNamedAsUsesItsObjectName) {
   again.Loaded();
   EXPECT_EQ(again.RegString.get(), first);
 }
+
+INSTANTIATE_TEST_SUITE_P(QSettings, RegistryAccessorContract,
+                         testing::Values(TRegistryAccessorTarget{
+                             "QSettings", QSettingsAccessorFactory(), OwnKey,
+                             [] { QFile::remove(TQSettingsAccessor().KeyFileName(OwnKey)); }}),
+                         TargetName);
 
 }  // namespace

@@ -44,13 +44,14 @@ class TMemoryAccessor : public IRegistryAccessor {
   bool ValueExists(const std::string& name) override { return Open && Open->contains(name); }
   std::string ReadString(const std::string& name) override {
     Registry.Log.push_back("Read " + name);
+    if (!ValueExists(name)) throw ERegistryError("no such value");
     const TMemoryRegistry::TValue& value = Open->at(name);
     if (!value.IsString) throw ERegistryError("not a string");
     return value.Text;
   }
   void WriteString(const std::string& name, const std::string& text) override {
     Registry.Log.push_back("Write " + name + "=" + text);
-    if (Registry.FailWrite) throw ERegistryError("write failed");
+    if (Registry.FailWrite || !Open) throw ERegistryError("write failed");
     (*Open)[name] = {true, text};
   }
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "memory_registry.h"
+#include "registry_accessor_contract.h"
 
 namespace {
 
 const std::string OwnKey = "\\Software\\Velmarsh\\registry_variables_test";
+const TRegistryLocation OwnLocation{"Velmarsh", TRegistryRoot::CurrentUser,
+                                    "registry_variables_test"};
 
 TMemoryRegistry::TKey& OwnValues(TMemoryRegistry& registry) {
   return registry.Keys[{TRegistryRoot::CurrentUser, OwnKey}];
@@ -32,8 +35,12 @@ TEST(RegistryLocation, KavronixRuleUpperCasesOnlyAsciiLettersAndComparesExactly)
 }
 
 TEST(RegistryLocation, StartupChoiceForThisExecutableIsTheDefault) {
-  EXPECT_EQ(RegistryVendor, "Velmarsh");
-  EXPECT_EQ(RegistryRootKey, TRegistryRoot::CurrentUser);
+  const TRegistryLocation location = RegistryLocationOf(ExecutablePath());
+  EXPECT_EQ(location.Vendor, "Velmarsh");
+  EXPECT_EQ(location.Root, TRegistryRoot::CurrentUser);
+  EXPECT_EQ(location.Program, "registry_variables_test");
+  EXPECT_EQ(location.KeyPath(), OwnKey);
+  EXPECT_EQ(RegistryLocationOf("KAVRONIX.EXE").KeyPath(), "\\Software\\Tarnwick\\KAVRONIX");
 }
 
 TEST(RegistryLocation, BaseNameDropsDirectoryAndLastExtensionKeepingCase) {
@@ -60,13 +67,10 @@ TEST(RegistryLocation, BaseNameDropsDirectoryAndLastExtensionKeepingCase) {
 
 TEST(RegistryString, KeyPathAndRootComeFromTheLocationAtConstruction) {
   TMemoryRegistry registry;
-  const std::string savedVendor = RegistryVendor;
-  RegistryVendor = "Tarnwick";
-  RegistryRootKey = TRegistryRoot::LocalMachine;
+  TRegistryLocation location{"Tarnwick", TRegistryRoot::LocalMachine, "registry_variables_test"};
   {
-    TRegistryString variable("ServerName", "127.0.0.1", registry.Factory());
-    RegistryVendor = savedVendor;
-    RegistryRootKey = TRegistryRoot::CurrentUser;
+    TRegistryString variable("ServerName", "127.0.0.1", location, registry.Factory());
+    location = OwnLocation;
     EXPECT_EQ(variable.KeyPath, "\\Software\\Tarnwick\\registry_variables_test");
     EXPECT_EQ(variable.RootKey, TRegistryRoot::LocalMachine);
     EXPECT_EQ(variable.ValueName, "ServerName");
@@ -82,7 +86,7 @@ TEST(RegistryString, ReadsOnceAtConstructionAndWritesOnceAtDestruction) {
   TMemoryRegistry registry;
   OwnValues(registry)["ServerName"] = {true, "ntp.example"};
   {
-    TRegistryString variable("ServerName", "127.0.0.1", registry.Factory());
+    TRegistryString variable("ServerName", "127.0.0.1", OwnLocation, registry.Factory());
     EXPECT_EQ(variable.Value, "ntp.example");
     variable.Value = "";
     EXPECT_EQ(registry.Log, (std::vector<std::string>{"KeyExists " + OwnKey, "OpenKey " + OwnKey,
@@ -110,7 +114,7 @@ TEST(RegistryString, DefaultStaysWhenKeyOrValueIsMissingOrNotAString) {
     if (c.HasKey) OwnValues(registry);
     if (c.HasValue) OwnValues(registry)["ServerName"] = {c.IsString, "5"};
     {
-      TRegistryString variable("ServerName", "127.0.0.1", registry.Factory());
+      TRegistryString variable("ServerName", "127.0.0.1", OwnLocation, registry.Factory());
       EXPECT_EQ(variable.Value, "127.0.0.1");
     }
     const auto& stored = OwnValues(registry).at("ServerName");
@@ -123,7 +127,7 @@ TEST(RegistryString, StoreFailuresAreIgnored) {
   TMemoryRegistry registry;
   registry.FailWrite = true;
   {
-    TRegistryString variable("ServerName", "a", registry.Factory());
+    TRegistryString variable("ServerName", "a", OwnLocation, registry.Factory());
     EXPECT_NO_THROW(variable.Save());
   }
   EXPECT_EQ(registry.Log.back(), "Write ServerName=a");
@@ -132,7 +136,7 @@ TEST(RegistryString, StoreFailuresAreIgnored) {
   OwnValues(readOnly)["ServerName"] = {true, "stored"};
   readOnly.FailOpen = true;  // like HKEY_LOCAL_MACHINE for an ordinary user
   {
-    TRegistryString variable("ServerName", "default", readOnly.Factory());
+    TRegistryString variable("ServerName", "default", OwnLocation, readOnly.Factory());
     EXPECT_EQ(variable.Value, "default");
     variable.Value = "typed";
   }
@@ -143,7 +147,14 @@ TEST(RegistryString, StoreFailuresAreIgnored) {
 TEST(RegistryString, FaultsOutsideReadAndWriteAreNotSwallowedAtConstruction) {
   TMemoryRegistry registry;
   registry.KeyExistsThrows = true;
-  EXPECT_THROW(TRegistryString("ServerName", "x", registry.Factory()), ERegistryError);
+  EXPECT_THROW(TRegistryString("ServerName", "x", OwnLocation, registry.Factory()), ERegistryError);
 }
+
+TMemoryRegistry ContractRegistry;
+INSTANTIATE_TEST_SUITE_P(Memory, RegistryAccessorContract,
+                         testing::Values(TRegistryAccessorTarget{
+                             "Memory", ContractRegistry.Factory(), OwnKey,
+                             [] { ContractRegistry.Keys.clear(); }}),
+                         TargetName);
 
 }  // namespace

@@ -6,13 +6,14 @@
 #include "win32_registry_accessor.h"
 
 TEST(KavronixExecutable, UsesLocalMachineAndTarnwickWithTheBaseNameInItsOwnCase) {
-  EXPECT_EQ(RegistryVendor, "Tarnwick");
-  EXPECT_EQ(RegistryRootKey, TRegistryRoot::LocalMachine);
+  const TRegistryLocation location = RegistryLocationOf(ExecutablePath());
+  EXPECT_EQ(location.Vendor, "Tarnwick");
+  EXPECT_EQ(location.Root, TRegistryRoot::LocalMachine);
 
   // Wine lets root write HKEY_LOCAL_MACHINE; Windows would need an administrator here.
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Tarnwick\\Kavronix");
   {
-    TRegistryString variable("ServerName", "127.0.0.1", Win32RegistryAccessors());
+    TRegistryString variable("ServerName", "127.0.0.1", location, Win32RegistryAccessors());
     EXPECT_EQ(variable.KeyPath, "\\Software\\Tarnwick\\Kavronix");
     variable.Value = "ntp.example.org";
   }
@@ -22,7 +23,7 @@ TEST(KavronixExecutable, UsesLocalMachineAndTarnwickWithTheBaseNameInItsOwnCase)
                          RRF_RT_REG_SZ, nullptr, stored, &size),
             ERROR_SUCCESS);
   EXPECT_STREQ(stored, L"ntp.example.org");
-  EXPECT_EQ(TRegistryString("ServerName", "127.0.0.1", Win32RegistryAccessors()).Value,
+  EXPECT_EQ(TRegistryString("ServerName", "127.0.0.1", location, Win32RegistryAccessors()).Value,
             "ntp.example.org");
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Tarnwick\\Kavronix");
 }

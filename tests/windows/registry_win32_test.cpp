@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "registry_accessor_contract.h"
 #include "registry_variables.h"
 #include "win32_registry_accessor.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 // This program's key: \Software\Velmarsh\ and the executable's base name.
 const wchar_t* const OwnKey = L"Software\\Velmarsh\\windows_registry_tests";
+const TRegistryLocation OwnLocation = RegistryLocationOf(ExecutablePath());
 
 struct TStoredValue {
   DWORD Type;
@@ -55,11 +57,11 @@ class RegistryStringOnWindows : public ::testing::Test {
   void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, OwnKey); }
 
   std::string Load(const char* name, const char* defaultText = "127.0.0.1") {
-    TRegistryString variable(name, defaultText, Win32RegistryAccessors());
+    TRegistryString variable(name, defaultText, OwnLocation, Win32RegistryAccessors());
     return variable.Value;
   }
   void Store(const char* name, const char* text) {
-    TRegistryString variable(name, "127.0.0.1", Win32RegistryAccessors());
+    TRegistryString variable(name, "127.0.0.1", OwnLocation, Win32RegistryAccessors());
     variable.Value = text;
   }
 };
@@ -67,9 +69,9 @@ class RegistryStringOnWindows : public ::testing::Test {
 }  // namespace
 
 TEST_F(RegistryStringOnWindows, KeyIsNamedAfterTheRealExecutable) {
-  EXPECT_EQ(RegistryVendor, "Velmarsh");
-  EXPECT_EQ(RegistryRootKey, TRegistryRoot::CurrentUser);
-  TRegistryString variable("ServerName", "", Win32RegistryAccessors());
+  EXPECT_EQ(OwnLocation.Vendor, "Velmarsh");
+  EXPECT_EQ(OwnLocation.Root, TRegistryRoot::CurrentUser);
+  TRegistryString variable("ServerName", "", OwnLocation, Win32RegistryAccessors());
   EXPECT_EQ(variable.KeyPath, "\\Software\\Velmarsh\\windows_registry_tests");
 }
 
@@ -83,7 +85,7 @@ TEST_F(RegistryStringOnWindows, MissingKeyKeepsTheDefaultAndTheSaveCreatesIt) {
 
 TEST_F(RegistryStringOnWindows, MissingValueInAnExistingKeyKeepsTheDefault) {
   SetText(L"ReferenceServer", REG_SZ, L"ntp.example.org");
-  TRegistryString variable("ServerName", "127.0.0.1", Win32RegistryAccessors());
+  TRegistryString variable("ServerName", "127.0.0.1", OwnLocation, Win32RegistryAccessors());
   EXPECT_EQ(variable.Value, "127.0.0.1");
 }
 
@@ -112,7 +114,7 @@ TEST_F(RegistryStringOnWindows, DwordValueKeepsTheDefaultAndIsReplacedByRegSzAtS
   const DWORD number = 42;
   SetValue(L"ServerName", REG_DWORD, &number, sizeof number);
   {
-    TRegistryString variable("ServerName", "127.0.0.1", Win32RegistryAccessors());
+    TRegistryString variable("ServerName", "127.0.0.1", OwnLocation, Win32RegistryAccessors());
     EXPECT_EQ(variable.Value, "127.0.0.1");
   }
   const auto stored = QueryValue(L"ServerName");
@@ -124,7 +126,7 @@ TEST_F(RegistryStringOnWindows, DwordValueKeepsTheDefaultAndIsReplacedByRegSzAtS
 TEST_F(RegistryStringOnWindows, ExpandSzIsReadUnexpandedAndWrittenBackAsRegSz) {
   SetText(L"ServerName", REG_EXPAND_SZ, L"%TEMP%\\ntp");
   {
-    TRegistryString variable("ServerName", "127.0.0.1", Win32RegistryAccessors());
+    TRegistryString variable("ServerName", "127.0.0.1", OwnLocation, Win32RegistryAccessors());
     EXPECT_EQ(variable.Value, "%TEMP%\\ntp");
   }
   const auto stored = QueryValue(L"ServerName");
@@ -163,16 +165,9 @@ TEST_F(RegistryStringOnWindows, AccessorReadsStringsAsTRegistryDoes) {
   }
 }
 
-TEST_F(RegistryStringOnWindows, AccessorReportsMissingKeysAndValuesWithoutRaising) {
-  TWin32RegistryAccessor registry;
-  EXPECT_FALSE(registry.KeyExists("\\Software\\Velmarsh\\windows_registry_tests"));
-  EXPECT_FALSE(registry.OpenKey("\\Software\\Velmarsh\\windows_registry_tests", false));
-  EXPECT_FALSE(registry.ValueExists("ServerName"));
-  EXPECT_THROW(registry.ReadString("ServerName"), ERegistryError);
-  EXPECT_THROW(registry.WriteString("ServerName", "x"), ERegistryError);
-
-  ASSERT_TRUE(registry.OpenKey("\\Software\\Velmarsh\\windows_registry_tests", true));
-  EXPECT_TRUE(registry.KeyExists("\\Software\\Velmarsh\\windows_registry_tests"));
-  EXPECT_FALSE(registry.ValueExists("ServerName"));
-  EXPECT_THROW(registry.ReadString("ServerName"), ERegistryError);
-}
+INSTANTIATE_TEST_SUITE_P(Win32, RegistryAccessorContract,
+                         testing::Values(TRegistryAccessorTarget{
+                             "Win32", Win32RegistryAccessors(),
+                             "\\Software\\Velmarsh\\windows_registry_tests",
+                             [] { RegDeleteTreeW(HKEY_CURRENT_USER, OwnKey); }}),
+                         TargetName);

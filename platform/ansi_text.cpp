@@ -1,11 +1,5 @@
 #include "ansi_text.h"
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include "wide_text.h"
-#endif
-
 namespace {
 
 // Code points of bytes 0x80..0x9F in Windows-1252; the five bytes it leaves undefined map to
@@ -34,20 +28,3 @@ void AppendWindows1252AsUtf8(std::uint8_t byte, std::string& text) {
   const char32_t codePoint = (byte >= 0x80 && byte < 0xA0) ? HighControlRange[byte - 0x80] : byte;
   AppendUtf8(codePoint, text);
 }
-
-#ifdef _WIN32
-
-void AppendAnsiCodePageAsUtf8(std::uint8_t byte, std::string& text) {
-  const char narrow = static_cast<char>(byte);
-  wchar_t wide[2];
-  const int length = MultiByteToWideChar(CP_ACP, 0, &narrow, 1, wide, 2);
-  text += Utf8FromWide({wide, static_cast<std::size_t>(length)});
-}
-
-#else
-
-void AppendAnsiCodePageAsUtf8(std::uint8_t byte, std::string& text) {
-  AppendWindows1252AsUtf8(byte, text);
-}
-
-#endif
