@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "clock_sources.h"
@@ -84,8 +85,9 @@ TEST(ClockWarpTest, MonotonicClockPassesOnThisMachinesCpus) {
   std::vector<int> cpus = UsableCpus();
   ASSERT_FALSE(cpus.empty());
   if (cpus.size() > 4) cpus.resize(4);
-  TPosixClockNs<CLOCK_MONOTONIC> clock;
-  const TClockWarpResult result = ClockWarpTest(clock, cpus, 200'000, PinThisThreadToCpu);
+  const TClockWarpResult result = VisitClock(TClockId::Monotonic, [&](auto clock) {
+    return ClockWarpTest(clock, cpus, 200'000, PinThisThreadToCpu);
+  });
   EXPECT_FALSE(result.Warp) << "CPU " << result.Warp->PublishedCpu << " -> CPU "
                             << result.Warp->ReadCpu << ": " << result.Warp->Step() << " ns";
   ASSERT_EQ(result.Threads.size(), cpus.size());
@@ -97,11 +99,12 @@ TEST(ClockWarpTest, MonotonicClockPassesOnThisMachinesCpus) {
 }
 
 TEST(ClockWarpTest, AThreadThatCannotBePinnedEndsTheTestWithTheError) {
-  TPosixClockNs<CLOCK_MONOTONIC> clock;
+  TOneThreadBehind clock(5);  // no thread 5: every thread's clock goes forward
   const auto pin = [](int cpu) {
     if (cpu == 3) throw std::runtime_error("no CPU 3");
   };
   EXPECT_THROW(ClockWarpTest(clock, {1, 3}, 100'000'000, pin), std::runtime_error);
-  // The real call refuses a CPU that does not exist.
-  EXPECT_THROW(ClockWarpTest(clock, {CPU_SETSIZE - 1}, 10, PinThisThreadToCpu), std::system_error);
+  // The real call refuses a CPU that the process may not use.
+  const int notUsable = UsableCpus().back() + 1;
+  EXPECT_THROW(ClockWarpTest(clock, {notUsable}, 10, PinThisThreadToCpu), std::system_error);
 }
