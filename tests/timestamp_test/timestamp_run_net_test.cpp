@@ -1,4 +1,5 @@
 // The paired exchange and the run through real sockets, against two loopback responders.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -471,6 +472,29 @@ TEST_F(Exchange, UnresolvableReferenceHostLeavesTheTestClientAlone) {
   EXPECT_EQ(TestServer.RequestCount(), 0u);
   EXPECT_EQ(Reference.RequestCount(), 0u);
   EXPECT_TRUE(RefLabel.History.empty());
+}
+
+TEST_F(Exchange, TestServerOnIPv6FailsAsOnIPv4) {
+  using testing::StrEq;
+  using testing::ThrowsMessage;
+  TNtpResponder server6("::1");
+  server6.QueueNtp(NtpReply());
+  server6.QueueNtp(NtpReply());
+  server6.QueueNtp(RawReply(std::vector<std::uint8_t>(49, 0x5A)));  // call 3
+  Probe->SetPorts(Reference.Port(), server6.Port());
+  EXPECT_THAT([&] { Probe->Run("127.0.0.1", "::1"); },
+              ThrowsMessage<ESocketError>(StrEq("Socket Error # 10040\r\nMessage too long.")));
+  EXPECT_EQ(Probe->SampleIndex(), 2);
+  EXPECT_EQ(TestLabel.History, std::vector<std::string>{"ntp test responder"});
+
+  if (RunningUnderWine()) return;  // Wine reports no closed UDP port
+  // Another spelling of the host reconnects, now to a port where nothing listens: the
+  // ICMPv6 port unreachable ends the run in the version query.
+  Probe->SetPorts(Reference.Port(), ClosedUdpPort("::1"));
+  EXPECT_THAT(
+      [&] { Probe->Run("127.0.0.1", "[::1]"); },
+      ThrowsMessage<ESocketError>(StrEq("Socket Error # 10054\r\nConnection reset by peer.")));
+  EXPECT_EQ(TestLabel.History.size(), 1u);
 }
 
 TEST_F(Exchange, TestMachineWithoutNtpServiceResetsEveryRun) {
