@@ -268,6 +268,7 @@ void TFormNTPtime::ButtonGoClick() {
 
   TimestampTest->Run(EditReference->text().toStdString(), EditServerName->text().toStdString());
   TimestampTest->ShowResults(ResultCharts->Series());
+  TimestampTest->AppendReplyWarnings();
 }
 
 void TFormNTPtime::ButtonClockSeqClick() {

@@ -20,14 +20,6 @@ void WriteStatsRow(std::ostream& out, const char* name, const TSummaryStats& sta
       << '\n';
 }
 
-std::string KissCodeList(const TReplyCounts& counts) {
-  std::string list;
-  for (const std::string& code : counts.KissCodes) {
-    list += (list.empty() ? "" : ", ") + PrintableText(code);
-  }
-  return list.empty() ? "" : " (" + list + ")";
-}
-
 }  // namespace
 
 void WritePlainReport(const TRunResult& result, std::ostream& out) {

@@ -24,6 +24,12 @@ void TReplyCounts::Add(const TNTPPacket& request, const TNTPPacket& reply) {
   }
 }
 
+std::string KissCodeList(const TReplyCounts& counts) {
+  std::string list;
+  for (const std::string& code : counts.KissCodes) list += (list.empty() ? "" : ", ") + code;
+  return list.empty() ? "" : " (" + list + ")";
+}
+
 void TReplyQuality::Add(const TCallRecord& call) {
   Reference.Add(call.Request, call.RefReply);
   Server.Add(call.Request, call.TestReply);

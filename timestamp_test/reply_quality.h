@@ -23,6 +23,9 @@ struct TReplyCounts {
   void Add(const TNTPPacket& request, const TNTPPacket& reply);
 };
 
+// The kiss codes seen, as " (RATE, DENY)"; empty when there were none.
+std::string KissCodeList(const TReplyCounts& counts);
+
 struct TReplyQuality {
   TReplyCounts Reference;
   TReplyCounts Server;

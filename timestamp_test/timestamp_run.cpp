@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "reply_warnings.h"
 #include "server_version.h"
 
 namespace {
@@ -129,6 +130,12 @@ void TTimestampTest::PrintQuickCheck(const TNTPTimestamp& receiveStamp) {
 TSampleView TTimestampTest::Samples() const {
   return {Store.SendTimes, Store.ReceiveTimes, Store.RefMidTimes, Store.ServerRXTimes,
           Store.ServerTXTimes};
+}
+
+void TTimestampTest::AppendReplyWarnings() {
+  for (const std::string& line : ReplyWarningLines(Quality, Store.SampleIndex - 1)) {
+    Diagnostics.Append(line);
+  }
 }
 
 TRunAnalysis TTimestampTest::Analyse() const {

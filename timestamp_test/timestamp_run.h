@@ -73,6 +73,10 @@ class TTimestampTest {
   // Analyses the store and refills the five result series; returns the analysis.
   TRunAnalysis ShowResults(const TResultSeries& series) const;
 
+  // Appends to the diagnostics list a line per server that sent stale or kiss-o'-death
+  // replies in the finished run; nothing after a clean run.
+  void AppendReplyWarnings();
+
   // Read-only views of the state.
   TSampleView Samples() const;
   std::int32_t SampleIndex() const { return Store.SampleIndex; }

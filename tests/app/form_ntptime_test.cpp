@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QTextDocument>
 #include <QTimer>
+#include <atomic>
 
 #include "no_names_resolver.h"
 #include "ntp_responder.h"
@@ -290,6 +291,42 @@ TEST_F(Window, GoRunsAgainstTwoServersAndFillsTheCharts) {
   Form->ButtonGo->click();
   EXPECT_EQ(charts.Series1()->count(), 321);
   EXPECT_EQ(charts.Series2()->count(), 2500);
+}
+
+TEST_F(Window, ARunThatWasNotCleanWarnsAfterTheQuickCheck) {
+  // Every 100th request of the test server is answered 70 ms late (25 in a run); the
+  // reference kisses requests 11 to 15 with RATE and waits 1 ms with every reply, so that
+  // each request carries its own millisecond.
+  TNtpResponder reference("127.0.0.1");
+  TNtpResponder test("127.0.0.2");
+  reference.RaisePriority();
+  test.RaisePriority();
+  auto referenceRequests = std::make_shared<std::atomic<int>>(0);
+  reference.SetNtpRule([referenceRequests](const TReceivedRequest& request) {
+    const int n = ++*referenceRequests;
+    TNtpReplyPlan plan{.Delay = std::chrono::milliseconds(1)};
+    if (n >= 11 && n <= 15) {
+      plan.Stratum = 0;
+      plan.ReferenceId = {'R', 'A', 'T', 'E'};
+    }
+    return NtpReply(plan)(request);
+  });
+  auto testRequests = std::make_shared<std::atomic<int>>(0);
+  test.SetNtpRule([testRequests](const TReceivedRequest& request) {
+    const bool late = ++*testRequests % 100 == 0;
+    return NtpReply({.Delay = std::chrono::milliseconds(late ? 70 : 0)})(request);
+  });
+  Form->Test().SetPorts(reference.Port(), test.Port());
+  Form->EditServerName->setText("127.0.0.2");
+
+  Form->ButtonGo->click();
+  ASSERT_TRUE(Errors.isEmpty()) << Errors.join("|").toStdString();
+
+  const QStringList lines = MemoLines(*Form);
+  ASSERT_EQ(lines.size(), 7) << lines.join("|").toStdString();
+  EXPECT_TRUE(lines[4].startsWith("Rcv: "));
+  EXPECT_EQ(lines[5], "Stale replies from the test server: 25 of 2499");
+  EXPECT_EQ(lines[6], "KoD replies from the reference server: 5 (RATE)");
 }
 
 TEST_F(Window, ServersOfEitherFamilyRunLikeIPv4Ones) {

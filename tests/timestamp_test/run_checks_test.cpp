@@ -6,6 +6,7 @@
 
 #include "exact_values.h"
 #include "reply_quality.h"
+#include "reply_warnings.h"
 #include "summary_stats.h"
 
 namespace {
@@ -129,6 +130,36 @@ TEST(SummaryStats, NearestRankStatistics) {
 
   const TSummaryStats none = Summarise({});
   EXPECT_EQ(none.Max, 0);
+}
+
+TEST(ReplyWarnings, OneLinePerServerThatHadStaleOrKissOfDeathReplies) {
+  const auto counts = [](int stale, int kiss, std::set<std::string> codes) {
+    TReplyCounts c;
+    c.Stale = stale;
+    c.KissOfDeath = kiss;
+    c.KissCodes = std::move(codes);
+    return c;
+  };
+  const struct {
+    const char* Name;
+    TReplyQuality Quality;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"clean", {}, {}},
+      {"stale test server",
+       {counts(0, 0, {}), counts(12, 0, {})},
+       {"Stale replies from the test server: 12 of 2499"}},
+      {"kissing reference",
+       {counts(0, 5, {"RATE"}), counts(0, 0, {})},
+       {"KoD replies from the reference server: 5 (RATE)"}},
+      {"both, two codes",
+       {counts(1, 2, {"DENY", "RATE"}), counts(3, 4, {"RSTR"})},
+       {"Stale replies from the reference server: 1 of 2499",
+        "Stale replies from the test server: 3 of 2499",
+        "KoD replies from the reference server: 2 (DENY, RATE)",
+        "KoD replies from the test server: 4 (RSTR)"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReplyWarningLines(c.Quality, 2499), c.Lines) << c.Name;
 }
 
 }  // namespace
