@@ -108,7 +108,9 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
       "thresholds; one status line with performance data, exit 0 OK, 1 WARNING, 2 CRITICAL, "
       "3 UNKNOWN");
   TCheckOptions& checkOptions = options.Check;
-  check->add_option("REFERENCE", checkOptions.Reference, "Reference server, in the forms of run")
+  check
+      ->add_option("REFERENCE", checkOptions.Reference,
+                   "Reference server: host name, IPv4 or IPv6 address; HOST:PORT, [IPV6]:PORT")
       ->required()
       ->check(ServerForm);
   check->add_option("SERVER", checkOptions.Server, "Test server, in the same forms")
