@@ -95,6 +95,16 @@ TEST(WindowsCli, RunPrintsJsonOfTheRespondersPattern) {
   EXPECT_EQ(j["stale_replies"], json({{"reference", 0}, {"server", 0}}));
 }
 
+TEST(WindowsCli, VersionOfAnIPv6ServerWithItsOwnPort) {
+  TNtpResponder server("::1");
+  server.SetControlRule(ControlReply("version=\"ntpd on ::1\""));
+  const TCliOutcome outcome =
+      RunWindowsCli({"version", "[::1]:" + std::to_string(server.Port()), "--json"});
+  ASSERT_EQ(outcome.ExitCode, 0) << outcome.Err;
+  EXPECT_EQ(json::parse(outcome.Out),
+            json({{"host", "::1"}, {"port", server.Port()}, {"version", "ntpd on ::1"}}));
+}
+
 TEST(WindowsCli, UnknownHostIsHostNotFoundAndExitsOne) {
   // Inside the test run's own network namespace no lookup leaves the machine.
   const TCliOutcome outcome = RunWindowsCli({"version", "no.such.host.invalid"});
