@@ -24,22 +24,16 @@ std::string ClockSequenceStartLine(std::int64_t startReading, const TextLocale& 
   const double dateTime =
       static_cast<double>(startReading) / FileTimeUnitsPerDay + FileTimeEpochDateTime;
   // The date-time value to whole milliseconds, then to calendar fields; no fraction shown.
-  const auto milliseconds =
-      static_cast<std::int64_t>(std::llround((dateTime - UnixEpochDateTimeDays) * 86'400'000.0));
-  std::int64_t days = milliseconds / 86'400'000;
-  std::int64_t ofDay = milliseconds % 86'400'000;
-  if (ofDay < 0) {
-    ofDay += 86'400'000;
-    --days;
-  }
-  const TCivilDate date = CivilFromDays(days);
-  const std::int64_t seconds = ofDay / 1000;
+  const TCivilTime civil = CivilTimeOf(TUtcMilliseconds{
+      std::chrono::milliseconds{std::llround((dateTime - UnixEpochDateTimeDays) * 86'400'000.0)}});
 
   char dateText[24];
-  std::snprintf(dateText, sizeof dateText, "%04d-%02u-%02u", date.Year, date.Month, date.Day);
+  std::snprintf(dateText, sizeof dateText, "%04d-%02u-%02u", static_cast<int>(civil.Date.year()),
+                static_cast<unsigned>(civil.Date.month()), static_cast<unsigned>(civil.Date.day()));
   const std::string& sep = locale.TimeSeparator;
-  return std::string("  start st  ") + dateText + " " + Pad2(seconds / 3600) + sep +
-         Pad2(seconds / 60 % 60) + sep + Pad2(seconds % 60);
+  return std::string("  start st  ") + dateText + " " + Pad2(civil.TimeOfDay.hours().count()) +
+         sep + Pad2(civil.TimeOfDay.minutes().count()) + sep +
+         Pad2(civil.TimeOfDay.seconds().count());
 }
 
 std::string FixedPointText(std::int64_t value, int decimals, const std::string& separator) {

@@ -1,15 +1,16 @@
 #pragma once
-// Proleptic Gregorian calendar arithmetic on day counts, exact for any int64 day.
-#include <cstdint>
+// Calendar date and time of day of a UTC time, by C++20 <chrono> (proleptic Gregorian).
+#include <chrono>
 
-struct TCivilDate {
-  int Year;
-  unsigned Month;  // 1..12
-  unsigned Day;    // 1..31
+using TUtcMilliseconds = std::chrono::sys_time<std::chrono::milliseconds>;
+
+struct TCivilTime {
+  std::chrono::year_month_day Date;
+  std::chrono::hh_mm_ss<std::chrono::milliseconds> TimeOfDay;
 };
 
-// Days from 1970-01-01 to the given day (negative before it).
-TCivilDate CivilFromDays(std::int64_t daysSinceUnixEpoch);
+// The date and the time of day; days are split off downwards, also before 1970.
+TCivilTime CivilTimeOf(TUtcMilliseconds time);
 
-// 1900-01-01 counted from 1970-01-01, in days.
-inline constexpr std::int64_t DaysFrom1900ToUnix = -25'567;
+// 1900-01-01 00:00 UTC, where NTP's era 0 starts.
+inline constexpr std::chrono::sys_days NTPEraStart{std::chrono::year{1900} / 1 / 1};

@@ -9,7 +9,6 @@ namespace {
 
 constexpr double SecondsPerDay = 86'400.0;
 constexpr double MillisecondsPerDay = 86'400'000.0;
-constexpr std::int64_t MillisecondsPerDayInt = 86'400'000;
 
 // Seconds since 1900 with the full 32-bit fraction, as a double.
 double NTPSeconds(const TNTPTimestamp& stamp) {
@@ -27,16 +26,13 @@ std::string TwoDigits(unsigned value) {
 }  // namespace
 
 double DateTimeFromReading(const TClockReading& reading) {
-  const std::int64_t milliseconds = reading.Seconds * 1000 + reading.Nanoseconds / 1'000'000;
+  const TUtcMilliseconds time{
+      std::chrono::milliseconds{reading.Seconds * 1000 + reading.Nanoseconds / 1'000'000}};
   // Whole days and the milliseconds of the day, as a calendar date plus a time of day.
-  std::int64_t days = milliseconds / MillisecondsPerDayInt;
-  std::int64_t ofDay = milliseconds % MillisecondsPerDayInt;
-  if (ofDay < 0) {
-    ofDay += MillisecondsPerDayInt;
-    --days;
-  }
-  return (UnixEpochDateTime + static_cast<double>(days)) +
-         static_cast<double>(ofDay) / MillisecondsPerDay;
+  const auto day = std::chrono::floor<std::chrono::days>(time);
+  const std::chrono::milliseconds ofDay = time - day;
+  return (UnixEpochDateTime + static_cast<double>(day.time_since_epoch().count())) +
+         static_cast<double>(ofDay.count()) / MillisecondsPerDay;
 }
 
 double UTCNow() {
@@ -63,9 +59,8 @@ std::string NTPTimestampToText(const TNTPTimestamp& stamp, const TextLocale& loc
   const double whole = std::trunc(seconds);
   const double sub = seconds - whole;
 
-  const auto wholeSeconds = static_cast<std::int64_t>(whole);
-  const TCivilDate date = CivilFromDays(DaysFrom1900ToUnix + wholeSeconds / 86'400);
-  const auto secondOfDay = static_cast<unsigned>(wholeSeconds % 86'400);
+  const TCivilTime civil =
+      CivilTimeOf(NTPEraStart + std::chrono::seconds{static_cast<std::int64_t>(whole)});
 
   // "#.000000": six decimals, rounded. A fraction that would round up to a whole second
   // shows as .999999, so the seconds field is never advanced by the fraction.
@@ -75,11 +70,14 @@ std::string NTPTimestampToText(const TNTPTimestamp& stamp, const TextLocale& loc
   std::snprintf(tail, sizeof tail, "%06lld", static_cast<long long>(micros));
 
   char year[8];
-  std::snprintf(year, sizeof year, "%04d", date.Year);
+  std::snprintf(year, sizeof year, "%04d", static_cast<int>(civil.Date.year()));
   const std::string& sep = locale.TimeSeparator;
-  return std::string(year) + "-" + locale.ShortMonthNames[date.Month - 1] + "-" +
-         TwoDigits(date.Day) + " " + TwoDigits(secondOfDay / 3600) + sep +
-         TwoDigits(secondOfDay / 60 % 60) + sep + TwoDigits(secondOfDay % 60) +
+  return std::string(year) + "-" +
+         locale.ShortMonthNames[static_cast<unsigned>(civil.Date.month()) - 1] + "-" +
+         TwoDigits(static_cast<unsigned>(civil.Date.day())) + " " +
+         TwoDigits(static_cast<unsigned>(civil.TimeOfDay.hours().count())) + sep +
+         TwoDigits(static_cast<unsigned>(civil.TimeOfDay.minutes().count())) + sep +
+         TwoDigits(static_cast<unsigned>(civil.TimeOfDay.seconds().count())) +
          locale.DecimalSeparator + tail;
 }
 
