@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ntp_definitions.h"
+#include "ntp_timestamps.h"
 
 TEST(SystemTextLocale, LocaleTextsAreRightInEveryLocale) {
   const struct {
@@ -24,9 +24,7 @@ TEST(SystemTextLocale, LocaleTextsAreRightInEveryLocale) {
       {"ja_JP", "3\u6708", "12\u6708", ":", ".", "2009-12\u6708-14 00:05:37.500000"},
       {"ko_KR", "3\uc6d4", "12\uc6d4", ":", ".", "2009-12\uc6d4-14 00:05:37.500000"},
   };
-  TNTPTimestamp stamp;
-  StoreBigEndian32(0xCECFFFD1, stamp.Seconds.data());
-  StoreBigEndian32(0x80000000, stamp.Fraction.data());
+  const TNTPTimestamp stamp = MakeTimestamp(0xCECFFFD1, 0x80000000);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const QLocale locale(c.Name);

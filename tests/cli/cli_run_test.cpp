@@ -14,6 +14,7 @@
 #include "csv_report.h"
 #include "no_names_resolver.h"
 #include "ntp_responder.h"
+#include "ntpprobe_version.h"
 #include "run_analysis.h"
 
 #ifdef NTPPROBE_TEST_PNG_WITH_QT
@@ -36,13 +37,6 @@ constexpr std::int64_t RefMidAfterNs = RefReceiveAfterNs + 10 * Microsecond;
 constexpr std::int64_t RxOffsetNs = 3 * Microsecond;
 std::int64_t ServerDiffNsOfSlot(int slot) {
   return (slot % 2 == 0 ? 500 : 1500) * Microsecond;
-}
-
-TNTPTimestamp RequestTransmit(const TReceivedRequest& request) {
-  TNTPTimestamp stamp;
-  std::copy(request.Bytes.begin() + 40, request.Bytes.begin() + 44, stamp.Seconds.begin());
-  std::copy(request.Bytes.begin() + 44, request.Bytes.begin() + 48, stamp.Fraction.begin());
-  return stamp;
 }
 
 // Counts the NTP requests a rule sees: request n (from 1) is call n, slot n - 1.
@@ -84,8 +78,8 @@ struct TResponderPair {
     return [counter = ReferenceCalls, tweak](const TReceivedRequest& request) {
       const int call = ++counter->Calls;
       TNtpReplyPlan plan;
-      plan.Receive = AddNanoseconds(RequestTransmit(request), RefReceiveAfterNs);
-      plan.Transmit = AddNanoseconds(RequestTransmit(request), RefTransmitAfterNs);
+      plan.Receive = AddNanoseconds(TimestampAt(request.Bytes, 40), RefReceiveAfterNs);
+      plan.Transmit = AddNanoseconds(TimestampAt(request.Bytes, 40), RefTransmitAfterNs);
       plan.Delay = std::chrono::milliseconds(1);
       tweak(call, plan);
       return NtpReply(plan)(request);
@@ -95,7 +89,7 @@ struct TResponderPair {
     return [counter = ServerCalls, tweak](const TReceivedRequest& request) {
       const int call = ++counter->Calls;
       const TNTPTimestamp receive =
-          AddNanoseconds(RequestTransmit(request), RefMidAfterNs + RxOffsetNs);
+          AddNanoseconds(TimestampAt(request.Bytes, 40), RefMidAfterNs + RxOffsetNs);
       TNtpReplyPlan plan;
       plan.Receive = receive;
       plan.Transmit = AddNanoseconds(receive, ServerDiffNsOfSlot(call - 1));
@@ -385,7 +379,7 @@ TEST(CliRun, UsageErrorsHelpAndVersion) {
 
   const TCliOutcome version = RunCliProcess({"--version"});
   EXPECT_EQ(version.ExitCode, 0);
-  EXPECT_EQ(version.Out, "1.0.2.3\n");
+  EXPECT_EQ(version.Out, std::string(NtpprobeVersion) + "\n");
 
   const TCliOutcome help = RunCliProcess({"run", "--help"});
   EXPECT_EQ(help.ExitCode, 0);

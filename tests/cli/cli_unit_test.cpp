@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "no_names_resolver.h"
 #include "progress_bar.h"
+#include "scripted_clock.h"
 #include "server_argument.h"
 #include "text_output.h"
 
@@ -210,15 +211,6 @@ TEST(CommandLine, BadUsageExitsTwoHelpAndVersionZero) {
     }
   }
 }
-
-// A clock that returns the readings it is given, then the last one for ever.
-struct TScriptedClock {
-  std::vector<std::int64_t> Readings;
-  std::size_t Next = 0;
-  std::int64_t operator()() {
-    return Readings[Next < Readings.size() ? Next++ : Readings.size() - 1];
-  }
-};
 
 TEST(ClockSequenceCommand, BackwardsStepPrintsTheFailureLinesAndExitsThree) {
   // 2009-12-14 00:05:37 UTC in 100-ns units since 1601.

@@ -6,24 +6,12 @@
 #include <vector>
 
 #include "recording_sinks.h"
+#include "scripted_clock.h"
 
 namespace {
 
 // 2009-12-14 00:05:37.5 UTC in 100-ns units since 1601-01-01.
 constexpr std::int64_t December2009 = 116'444'736'000'000'000 + 12'607'491'375'000'000;
-
-// Plays the given readings, then stays at the last one for ever (equal readings are no
-// step). Counts its reads.
-struct TScriptedClock {
-  std::vector<std::int64_t> Readings;
-  std::size_t Reads = 0;
-
-  std::int64_t operator()() {
-    const std::size_t at = Reads < Readings.size() ? Reads : Readings.size() - 1;
-    ++Reads;
-    return Readings[at];
-  }
-};
 
 // Goes forward by one unit every other read: equal pairs, never back.
 struct TSlowForwardClock {

@@ -1,6 +1,8 @@
 // The wire formats and the conversions between NTP timestamps, date-time values and text.
 #include "ntp_definitions.h"
 
+#include "ntp_timestamps.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,28 +10,16 @@
 
 namespace {
 
+using TBytes = std::vector<std::uint8_t>;
+
 // 2009-12-14 00:05:37.5 UTC: 40,161 days and 1/256 of a day after 1899-12-30.
 constexpr double December2009 = 40'161.0 + 1.0 / 256.0;
 // 2036-02-07 06:28:16 UTC, where the seconds word of era 0 runs out.
 constexpr double EraEnd = 2.0 + 4'294'967'296.0 / 86'400.0;
 
-TNTPTimestamp Stamp(std::vector<std::uint8_t> bytes) {
-  TNTPTimestamp stamp;
-  std::copy(bytes.begin(), bytes.begin() + 4, stamp.Seconds.begin());
-  std::copy(bytes.begin() + 4, bytes.end(), stamp.Fraction.begin());
-  return stamp;
-}
-
 TNTPTimestamp Encode(double dateTime) {
   TNTPTimestamp stamp;
   DateTimeToNTP(dateTime, stamp);
-  return stamp;
-}
-
-TNTPTimestamp Words(std::uint32_t seconds, std::uint32_t fraction) {
-  TNTPTimestamp stamp;
-  StoreBigEndian32(seconds, stamp.Seconds.data());
-  StoreBigEndian32(fraction, stamp.Fraction.data());
   return stamp;
 }
 
@@ -61,7 +51,7 @@ TEST(DateTimeToNTP, EncodesKnownDateTimes) {
       {"after era end", EraEnd + 1.0 / 86'400.0, {0, 0, 0, 1, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Encode(c.DateTime), Stamp(c.Bytes)) << c.Name;
+    EXPECT_EQ(Encode(c.DateTime), TimestampAt(c.Bytes)) << c.Name;
   }
 }
 
@@ -90,9 +80,9 @@ TEST(NTPToDateTime, DecodesKnownTimestamps) {
        2.0 + (4'294'967'295.0 / 4'294'967'296.0) / 86'400.0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(NTPToDateTime(Stamp(c.Bytes)), c.DateTime) << c.Name;
+    EXPECT_EQ(NTPToDateTime(TimestampAt(c.Bytes)), c.DateTime) << c.Name;
   }
-  EXPECT_NE(NTPToDateTime(Stamp({0, 0, 0, 0, 0, 0, 0x80, 0})), 2.0);
+  EXPECT_NE(NTPToDateTime(TimestampAt(TBytes{0, 0, 0, 0, 0, 0, 0x80, 0})), 2.0);
 }
 
 TEST(NTPToDateTime, WrappedSecondsDecodeToEraZero) {
@@ -115,17 +105,17 @@ TEST(NTPTimestampToText, FormatsDateTimeAndSixDecimals) {
     TNTPTimestamp Stamp;
     const char* Text;
   } cases[] = {
-      {Stamp({0xCE, 0xCF, 0xFF, 0xD1, 0x80, 0, 0, 0}), "2009-Dec-14 00:05:37.500000"},
-      {Stamp({0, 0, 0, 0, 0, 0, 0, 0}), "1900-Jan-01 00:00:00.000000"},
-      {Stamp({0x80, 0, 0, 0, 0, 0, 0, 0}), "1968-Jan-20 03:14:08.000000"},
+      {TimestampAt(TBytes{0xCE, 0xCF, 0xFF, 0xD1, 0x80, 0, 0, 0}), "2009-Dec-14 00:05:37.500000"},
+      {TimestampAt(TBytes{0, 0, 0, 0, 0, 0, 0, 0}), "1900-Jan-01 00:00:00.000000"},
+      {TimestampAt(TBytes{0x80, 0, 0, 0, 0, 0, 0, 0}), "1968-Jan-20 03:14:08.000000"},
       // 0.9996 s: its own second, never advanced by the fraction.
-      {Words(0xCECFFFD1, 0xFFE5C91D), "2009-Dec-14 00:05:37.999600"},
-      {Words(0xCECFFFD1, 0x0000A7C6), "2009-Dec-14 00:05:37.000010"},
+      {MakeTimestamp(0xCECFFFD1, 0xFFE5C91D), "2009-Dec-14 00:05:37.999600"},
+      {MakeTimestamp(0xCECFFFD1, 0x0000A7C6), "2009-Dec-14 00:05:37.000010"},
       // Year ends, month starts, a leap day and the last second of era 0.
-      {Words(0xD2AA207F, 0), "2011-Dec-31 23:59:59.000000"},
-      {Words(0xFFFFFFFF, 0), "2036-Feb-07 06:28:15.000000"},
-      {Words(0xC283C080, 0), "2003-Jun-01 00:00:00.000000"},
-      {Words(0xBC663340, 0), "2000-Feb-29 12:00:00.000000"},
+      {MakeTimestamp(0xD2AA207F, 0), "2011-Dec-31 23:59:59.000000"},
+      {MakeTimestamp(0xFFFFFFFF, 0), "2036-Feb-07 06:28:15.000000"},
+      {MakeTimestamp(0xC283C080, 0), "2003-Jun-01 00:00:00.000000"},
+      {MakeTimestamp(0xBC663340, 0), "2000-Feb-29 12:00:00.000000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NTPTimestampToText(c.Stamp), c.Text);
@@ -134,10 +124,12 @@ TEST(NTPTimestampToText, FormatsDateTimeAndSixDecimals) {
 
 TEST(NTPTimestampToText, FractionThatRoundsToOneNeverShowsSevenDigits) {
   // 0.9999996 s rounds to 1.000000 at six decimals: shown as six nines of its own second.
-  EXPECT_EQ(NTPTimestampToText(Words(0xCECFFFD1, 0xFFFFF94A)), "2009-Dec-14 00:05:37.999999");
+  EXPECT_EQ(NTPTimestampToText(MakeTimestamp(0xCECFFFD1, 0xFFFFF94A)),
+            "2009-Dec-14 00:05:37.999999");
   // Within a quarter microsecond of the next second the double sum seconds + fraction is
   // that second already: it shows as the next second, .000000.
-  EXPECT_EQ(NTPTimestampToText(Words(0xCECFFFD1, 0xFFFFFFFF)), "2009-Dec-14 00:05:38.000000");
+  EXPECT_EQ(NTPTimestampToText(MakeTimestamp(0xCECFFFD1, 0xFFFFFFFF)),
+            "2009-Dec-14 00:05:38.000000");
 }
 
 TEST(NTPTimestampToText, TakesMonthNamesAndSeparatorsFromTheLocale) {
@@ -146,9 +138,10 @@ TEST(NTPTimestampToText, TakesMonthNamesAndSeparatorsFromTheLocale) {
                             "Juli", "Aug.", "Sep.", "Okt.", "Nov.", "Dez."};
   german.TimeSeparator = ".";
   german.DecimalSeparator = ",";
-  EXPECT_EQ(NTPTimestampToText(Stamp({0xCE, 0xCF, 0xFF, 0xD1, 0x80, 0, 0, 0}), german),
+  EXPECT_EQ(NTPTimestampToText(TimestampAt(TBytes{0xCE, 0xCF, 0xFF, 0xD1, 0x80, 0, 0, 0}), german),
             "2009-Dez.-14 00.05.37,500000");
-  EXPECT_EQ(NTPTimestampToText(Words(0xC0294300, 0), german), "2002-März-01 00.00.00,000000");
+  EXPECT_EQ(NTPTimestampToText(MakeTimestamp(0xC0294300, 0), german),
+            "2002-März-01 00.00.00,000000");
 }
 
 TEST(UTCNow, IsTheUtcClockCutToWholeMilliseconds) {

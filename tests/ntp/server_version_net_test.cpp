@@ -5,6 +5,7 @@
 
 #include "ntp_responder.h"
 #include "server_version.h"
+#include "socket_error_matcher.h"
 
 using namespace std::chrono_literals;
 
@@ -56,13 +57,8 @@ TEST_F(ServerVersionQuery, ReadsOnlyTheFirstDatagram) {
 
 TEST_F(ServerVersionQuery, OversizedReplyRaisesMessageTooLong) {
   Server.SetControlRule(RawReply(std::vector<std::uint8_t>(513, 0x41)));
-  try {
-    GetServerVersion(Client);
-    FAIL() << "no exception";
-  } catch (const ESocketError& error) {
-    EXPECT_EQ(error.ErrorCode(), 10040);
-    EXPECT_STREQ(error.what(), "Socket Error # 10040\r\nMessage too long.");
-  }
+  EXPECT_THAT([&] { GetServerVersion(Client); },
+              ThrowsSocketError(10040, "Socket Error # 10040\r\nMessage too long."));
 }
 
 TEST_F(ServerVersionQuery, ReplyOfExactly512BytesIsRead) {

@@ -16,6 +16,7 @@
 
 #include "ntp_responder.h"
 #include "socket_address.h"
+#include "socket_error_matcher.h"
 
 using namespace std::chrono_literals;
 
@@ -181,13 +182,9 @@ TEST(UdpClientNames, UnresolvableNameIsHostNotFound) {
   std::vector<std::string> expectedLookups;
   for (const auto& host : hosts) {
     client.SetHost(host);
-    try {
-      client.Connect();
-      FAIL() << '"' << host << "\" connected";
-    } catch (const ESocketError& error) {
-      EXPECT_EQ(error.ErrorCode(), 11001);
-      EXPECT_STREQ(error.what(), "Socket Error # 11001\r\nHost not found.");
-    }
+    EXPECT_THAT([&] { client.Connect(); },
+                ThrowsSocketError(11001, "Socket Error # 11001\r\nHost not found."))
+        << host;
     EXPECT_FALSE(client.Connected()) << host;
     expectedLookups.insert(expectedLookups.end(), {host, host});
   }
@@ -282,13 +279,9 @@ TEST_P(UdpClient, OversizedDatagramIsMessageTooLongKeepingItsFirstBytes) {
     Server.SetNtpRule(RawReply(big));
     Client.SendBuffer(Request);
     std::array<std::uint8_t, 48> buffer{};
-    try {
-      Client.ReceiveBuffer(buffer, 1000);
-      FAIL() << "no exception for " << size << " bytes";
-    } catch (const ESocketError& error) {
-      EXPECT_EQ(error.ErrorCode(), 10040);
-      EXPECT_STREQ(error.what(), "Socket Error # 10040\r\nMessage too long.");
-    }
+    EXPECT_THAT([&] { Client.ReceiveBuffer(buffer, 1000); },
+                ThrowsSocketError(10040, "Socket Error # 10040\r\nMessage too long."))
+        << size;
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), big.begin())) << size;
     EXPECT_TRUE(Client.Connected());
   }
@@ -305,13 +298,8 @@ TEST_P(UdpClient, ClosedPortIsConnectionResetAtTheNextReceive) {
     EXPECT_EQ(Client.ReceiveBuffer(buffer, 200), 0);
     return;
   }
-  try {
-    Client.ReceiveBuffer(buffer, 1000);
-    FAIL() << "no exception";
-  } catch (const ESocketError& error) {
-    EXPECT_EQ(error.ErrorCode(), 10054);
-    EXPECT_STREQ(error.what(), "Socket Error # 10054\r\nConnection reset by peer.");
-  }
+  EXPECT_THAT([&] { Client.ReceiveBuffer(buffer, 1000); },
+              ThrowsSocketError(10054, "Socket Error # 10054\r\nConnection reset by peer."));
   EXPECT_TRUE(Client.Connected());
 }
 

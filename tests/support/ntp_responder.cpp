@@ -118,21 +118,7 @@ void SendTo(TSocketHandle socket, const std::vector<std::vector<std::uint8_t>>& 
   }
 }
 
-TNTPTimestamp Load(const std::uint8_t* bytes) {
-  TNTPTimestamp stamp;
-  std::copy(bytes, bytes + 4, stamp.Seconds.begin());
-  std::copy(bytes + 4, bytes + 8, stamp.Fraction.begin());
-  return stamp;
-}
-
 }  // namespace
-
-TNTPTimestamp MakeTimestamp(std::uint32_t seconds, std::uint32_t fraction) {
-  TNTPTimestamp stamp;
-  StoreBigEndian32(seconds, stamp.Seconds.data());
-  StoreBigEndian32(fraction, stamp.Fraction.data());
-  return stamp;
-}
 
 TNTPTimestamp AddNanoseconds(const TNTPTimestamp& stamp, std::int64_t offsetNs) {
   // 64-bit NTP arithmetic: wraps like the era does.
@@ -168,7 +154,7 @@ std::vector<std::uint8_t> BuildNtpReply(const TNtpReplyPlan& plan,
   if (plan.Originate) {
     originate = *plan.Originate;
   } else if (request.Bytes.size() >= NTPPacketSize) {
-    originate = Load(request.Bytes.data() + 40);
+    originate = TimestampAt(request.Bytes, 40);
   }
   Store(plan.Reference.value_or(receive), reply.data() + 16);
   Store(originate, reply.data() + 24);

@@ -28,6 +28,7 @@
 #include "clocks.h"
 #include "ip_address.h"
 #include "ntp_definitions.h"
+#include "ntp_timestamps.h"
 #include "udp_client.h"
 
 // One datagram as the responder received it.
@@ -80,7 +81,6 @@ TResponderRule Silence();
 
 // NTP timestamp of a clock reading plus an offset, at full fraction resolution.
 TNTPTimestamp NtpTimestampFromReading(const TClockReading& reading, std::int64_t offsetNs = 0);
-TNTPTimestamp MakeTimestamp(std::uint32_t seconds, std::uint32_t fraction);
 // stamp + offsetNs in 64-bit NTP arithmetic (wrapping like the era does).
 TNTPTimestamp AddNanoseconds(const TNTPTimestamp& stamp, std::int64_t offsetNs);
 

@@ -5,36 +5,32 @@
 #include <vector>
 
 #include "exact_values.h"
+#include "ntp_timestamps.h"
 #include "reply_quality.h"
 #include "reply_warnings.h"
 #include "summary_stats.h"
 
 namespace {
 
-TNTPTimestamp Stamp(std::uint32_t seconds, std::uint32_t fraction) {
-  TNTPTimestamp stamp;
-  StoreBigEndian32(seconds, stamp.Seconds.data());
-  StoreBigEndian32(fraction, stamp.Fraction.data());
-  return stamp;
-}
-
 TEST(ExactValues, DifferencesAreExactNanosecondsOfEraZeroTimestamps) {
   struct TCase {
     TNTPTimestamp A, B;
     std::int64_t ExpectedNs;
   } cases[] = {
-      {Stamp(100, 0), Stamp(99, 0), 1'000'000'000},
-      {Stamp(0, 0x8000'0000), Stamp(0, 0), 500'000'000},
-      {Stamp(7, 0), Stamp(6, 0x8000'0000), 500'000'000},
-      {Stamp(0, 0), Stamp(0, 0x8000'0000), -500'000'000},
-      {Stamp(5, 1), Stamp(5, 0), 0},        // 0.23 ns
-      {Stamp(5, 3), Stamp(5, 0), 1},        // 0.70 ns
-      {Stamp(5, 0), Stamp(5, 3), -1},       // -0.70 ns
-      {Stamp(5, 128), Stamp(5, 0), 30},     // 29.8 ns
-      {Stamp(5, 4295), Stamp(5, 0), 1000},  // 999.99 ns
+      {MakeTimestamp(100, 0), MakeTimestamp(99, 0), 1'000'000'000},
+      {MakeTimestamp(0, 0x8000'0000), MakeTimestamp(0, 0), 500'000'000},
+      {MakeTimestamp(7, 0), MakeTimestamp(6, 0x8000'0000), 500'000'000},
+      {MakeTimestamp(0, 0), MakeTimestamp(0, 0x8000'0000), -500'000'000},
+      {MakeTimestamp(5, 1), MakeTimestamp(5, 0), 0},        // 0.23 ns
+      {MakeTimestamp(5, 3), MakeTimestamp(5, 0), 1},        // 0.70 ns
+      {MakeTimestamp(5, 0), MakeTimestamp(5, 3), -1},       // -0.70 ns
+      {MakeTimestamp(5, 128), MakeTimestamp(5, 0), 30},     // 29.8 ns
+      {MakeTimestamp(5, 4295), MakeTimestamp(5, 0), 1000},  // 999.99 ns
       // A missing reply (zeros) against a 2026 time: no wrap, whole seconds since 1900.
-      {Stamp(0xEF00'0000, 0), Stamp(0, 0), std::int64_t{0xEF00'0000} * 1'000'000'000},
-      {Stamp(0, 0), Stamp(0xEF00'0000, 0), -std::int64_t{0xEF00'0000} * 1'000'000'000},
+      {MakeTimestamp(0xEF00'0000, 0), MakeTimestamp(0, 0),
+       std::int64_t{0xEF00'0000} * 1'000'000'000},
+      {MakeTimestamp(0, 0), MakeTimestamp(0xEF00'0000, 0),
+       -std::int64_t{0xEF00'0000} * 1'000'000'000},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(NTPDifferenceNs(c.A, c.B), c.ExpectedNs) << c.ExpectedNs;
@@ -42,27 +38,32 @@ TEST(ExactValues, DifferencesAreExactNanosecondsOfEraZeroTimestamps) {
 }
 
 TEST(ExactValues, OffsetFromTheReferenceMidTimeKeepsTheHalfUnit) {
-  EXPECT_EQ(NTPOffsetFromMidNs(Stamp(10, 0), Stamp(9, 0), Stamp(10, 0)), 500'000'000);
-  EXPECT_EQ(NTPOffsetFromMidNs(Stamp(9, 0), Stamp(9, 0), Stamp(10, 0)), -500'000'000);
+  EXPECT_EQ(NTPOffsetFromMidNs(MakeTimestamp(10, 0), MakeTimestamp(9, 0), MakeTimestamp(10, 0)),
+            500'000'000);
+  EXPECT_EQ(NTPOffsetFromMidNs(MakeTimestamp(9, 0), MakeTimestamp(9, 0), MakeTimestamp(10, 0)),
+            -500'000'000);
   // Mid time 1.5 units past 9 s: the stamp 2 units past 9 s is 0.5 units (0.12 ns) later.
-  EXPECT_EQ(NTPOffsetFromMidNs(Stamp(9, 2), Stamp(9, 1), Stamp(9, 2)), 0);
-  EXPECT_EQ(NTPOffsetFromMidNs(Stamp(9, 4295 * 2), Stamp(9, 0), Stamp(9, 4295 * 2)), 1000);
+  EXPECT_EQ(NTPOffsetFromMidNs(MakeTimestamp(9, 2), MakeTimestamp(9, 1), MakeTimestamp(9, 2)), 0);
+  EXPECT_EQ(NTPOffsetFromMidNs(MakeTimestamp(9, 4295 * 2), MakeTimestamp(9, 0),
+                               MakeTimestamp(9, 4295 * 2)),
+            1000);
   // The largest distance era 0 allows, against a reference that never answered.
-  EXPECT_EQ(NTPOffsetFromMidNs(Stamp(0, 0), Stamp(0xFFFF'FFFF, 0xFFFF'FFFF),
-                               Stamp(0xFFFF'FFFF, 0xFFFF'FFFF)),
+  EXPECT_EQ(NTPOffsetFromMidNs(MakeTimestamp(0, 0), MakeTimestamp(0xFFFF'FFFF, 0xFFFF'FFFF),
+                               MakeTimestamp(0xFFFF'FFFF, 0xFFFF'FFFF)),
             -4'294'967'296'000'000'000);
-  EXPECT_EQ(NTPOffsetFromMidNs(Stamp(0xFFFF'FFFF, 0xFFFF'FFFF), Stamp(0, 0), Stamp(0, 0)),
+  EXPECT_EQ(NTPOffsetFromMidNs(MakeTimestamp(0xFFFF'FFFF, 0xFFFF'FFFF), MakeTimestamp(0, 0),
+                               MakeTimestamp(0, 0)),
             4'294'967'296'000'000'000);
 }
 
 TEST(ExactValues, AddFillsOneSlotFromTheCallRecord) {
   TNTPPacket request{};
   TNTPPacket ref{};
-  ref.ReceiveTimestamp = Stamp(1000, 0);
-  ref.TransmitTimestamp = Stamp(1000, 0x4000'0000);  // mid: 1000.125 s
+  ref.ReceiveTimestamp = MakeTimestamp(1000, 0);
+  ref.TransmitTimestamp = MakeTimestamp(1000, 0x4000'0000);  // mid: 1000.125 s
   TNTPPacket test{};
-  test.ReceiveTimestamp = Stamp(1000, 0x2000'0000);   // 1000.125 s
-  test.TransmitTimestamp = Stamp(1000, 0x3000'0000);  // 1000.1875 s
+  test.ReceiveTimestamp = MakeTimestamp(1000, 0x2000'0000);   // 1000.125 s
+  test.TransmitTimestamp = MakeTimestamp(1000, 0x3000'0000);  // 1000.1875 s
   const TCallRecord call{7,   {1'700'000'000, 123'456'789}, {1'700'000'001, 4'000}, request, ref,
                          test};
 
@@ -77,12 +78,12 @@ TEST(ExactValues, AddFillsOneSlotFromTheCallRecord) {
 
 TEST(ReplyQuality, StaleAndKissOfDeathReplies) {
   TNTPPacket request{};
-  request.TransmitTimestamp = Stamp(3'900'000'000, 0x1234'0000);
+  request.TransmitTimestamp = MakeTimestamp(3'900'000'000, 0x1234'0000);
   TNTPPacket fresh{};
   fresh.Stratum = 2;
   fresh.OriginateTimestamp = request.TransmitTimestamp;
   TNTPPacket late = fresh;
-  late.OriginateTimestamp = Stamp(3'900'000'000, 0x1233'0000);
+  late.OriginateTimestamp = MakeTimestamp(3'900'000'000, 0x1233'0000);
   TNTPPacket kiss = fresh;
   kiss.Stratum = 0;
   kiss.ReferenceIdentifier = {'R', 'A', 'T', 'E'};

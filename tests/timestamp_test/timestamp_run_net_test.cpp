@@ -12,18 +12,12 @@
 #include "ntp_responder.h"
 #include "recording_sinks.h"
 #include "server_version.h"
+#include "socket_error_matcher.h"
 #include "timestamp_run.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-TNTPTimestamp StampAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  TNTPTimestamp stamp;
-  std::copy(bytes.begin() + offset, bytes.begin() + offset + 4, stamp.Seconds.begin());
-  std::copy(bytes.begin() + offset + 4, bytes.begin() + offset + 8, stamp.Fraction.begin());
-  return stamp;
-}
 
 double Micros(const TNTPTimestamp& stamp) {
   return NTPToDateTime(stamp) * MicrosecondsPerDay;
@@ -163,7 +157,7 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
     ASSERT_EQ(Samples().ServerRXTimes[s], Micros(testRx));
     ASSERT_EQ(Samples().ServerTXTimes[s], Micros(testTx));
     // The send time is the request's Transmit at full millisecond resolution.
-    const double requestTransmit = Micros(StampAt(ref[s].Bytes, 40));
+    const double requestTransmit = Micros(TimestampAt(ref[s].Bytes, 40));
     ASSERT_GE(Samples().SendTimes[s], requestTransmit - 0.5);
     ASSERT_LT(Samples().SendTimes[s], requestTransmit + 1e6 / 65'536.0 + 0.5);
     // Read after the reference reply, before the request to the test server went out.
@@ -180,7 +174,7 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
   EXPECT_EQ(Diagnostics.Lines,
             (std::vector<std::string>{
                 "Ref: " + NTPTimestampToText(rx),
-                "Org: " + NTPTimestampToText(StampAt(test[1].Bytes, 40)),
+                "Org: " + NTPTimestampToText(TimestampAt(test[1].Bytes, 40)),
                 " RX: " + NTPTimestampToText(rx),
                 " TX: " + NTPTimestampToText(NtpTimestampFromReading(test[1].Arrival, 20'000)),
                 "Rcv: " + NTPTimestampToText(receiveStamp),
@@ -336,8 +330,8 @@ TEST_F(Exchange, ShortReplyKeepsTheOldTailBytes) {
   StoredCall();
   const std::vector<std::uint8_t> buffer(Probe->Exchange().TestReceiveBuffer.begin(),
                                          Probe->Exchange().TestReceiveBuffer.end());
-  EXPECT_EQ(StampAt(buffer, 32), newRx);
-  EXPECT_EQ(StampAt(buffer, 40), oldTx);
+  EXPECT_EQ(TimestampAt(buffer, 32), newRx);
+  EXPECT_EQ(TimestampAt(buffer, 40), oldTx);
   EXPECT_EQ(Samples().ServerRXTimes[1], Micros(newRx));
   EXPECT_EQ(Samples().ServerTXTimes[1], Micros(oldTx));
 }
@@ -427,13 +421,8 @@ TEST_F(Exchange, ErrorInTheKthCallEndsTheRunKeepingEarlierSlots) {
   for (std::size_t i = 0; i < tooLong.size(); ++i) tooLong[i] = static_cast<std::uint8_t>(i);
   for (int call = 1; call < 5; ++call) TestServer.QueueNtp(NtpReply());
   TestServer.QueueNtp(RawReply(tooLong));  // call 5
-  try {
-    Probe->Run("127.0.0.1", TestHost);
-    FAIL() << "the run completed";
-  } catch (const ESocketError& error) {
-    EXPECT_EQ(error.ErrorCode(), 10040);
-    EXPECT_STREQ(error.what(), "Socket Error # 10040\r\nMessage too long.");
-  }
+  EXPECT_THAT([&] { Probe->Run("127.0.0.1", TestHost); },
+              ThrowsSocketError(10040, "Socket Error # 10040\r\nMessage too long."));
   for (int s = 1; s <= 3; ++s) EXPECT_TRUE(SlotWritten(s)) << s;
   for (int s = 4; s < SampleCount; ++s) ASSERT_FALSE(SlotWritten(s)) << s;
   EXPECT_FALSE(SlotWritten(0));
@@ -448,12 +437,9 @@ TEST_F(Exchange, ErrorInTheKthCallEndsTheRunKeepingEarlierSlots) {
 TEST_F(Exchange, UnresolvableTestHostEndsTheRunInItsFirstCall) {
   SnapshotStore();
   Diagnostics.Append("lines of an earlier run");
-  try {
-    Probe->Run("127.0.0.1", "ntp.nowhere.example");
-    FAIL() << "the run completed";
-  } catch (const ESocketError& error) {
-    EXPECT_STREQ(error.what(), "Socket Error # 11001\r\nHost not found.");
-  }
+  EXPECT_THAT([&] { Probe->Run("127.0.0.1", "ntp.nowhere.example"); },
+              testing::ThrowsMessage<ESocketError>(
+                  testing::StrEq("Socket Error # 11001\r\nHost not found.")));
   for (int s = 0; s < SampleCount; ++s) ASSERT_FALSE(SlotWritten(s));
   EXPECT_TRUE(Diagnostics.Lines.empty());
   // What was done stays done: the reference client is connected and its label set.
@@ -504,12 +490,9 @@ TEST_F(Exchange, TestMachineWithoutNtpServiceResetsEveryRun) {
   Probe->SetPorts(Reference.Port(), ClosedUdpPort("127.0.0.2"));
   TestLabel.Text = "shown before";
   for (int run = 1; run <= 2; ++run) {
-    try {
-      Probe->Run("127.0.0.1", TestHost);
-      FAIL() << "run " << run << " completed";
-    } catch (const ESocketError& error) {
-      EXPECT_STREQ(error.what(), "Socket Error # 10054\r\nConnection reset by peer.");
-    }
+    EXPECT_THAT([&] { Probe->Run("127.0.0.1", TestHost); },
+                testing::ThrowsMessage<ESocketError>(
+                    testing::StrEq("Socket Error # 10054\r\nConnection reset by peer.")));
     // The first run fails in the version query: the label keeps its text, the client
     // counts as connected. The second fails in the exchange's own receive.
     EXPECT_EQ(TestLabel.Text, "shown before");

@@ -9,6 +9,7 @@
 
 #include "cli_process.h"
 #include "ntp_responder.h"
+#include "ntpprobe_version.h"
 
 using nlohmann::json;
 
@@ -30,13 +31,6 @@ TCliOutcome RunWindowsCli(std::vector<std::string> args) {
   return outcome;
 }
 
-TNTPTimestamp RequestTransmit(const TReceivedRequest& request) {
-  TNTPTimestamp stamp;
-  std::copy(request.Bytes.begin() + 40, request.Bytes.begin() + 44, stamp.Seconds.begin());
-  std::copy(request.Bytes.begin() + 44, request.Bytes.begin() + 48, stamp.Fraction.begin());
-  return stamp;
-}
-
 // The test server's Transmit follows its Receive by 500 µs on even calls, 1500 µs on odd.
 std::int64_t ServerDiffNs(int call) {
   return (call % 2 == 0 ? 500 : 1500) * Microsecond;
@@ -55,14 +49,14 @@ TEST(WindowsCli, RunPrintsJsonOfTheRespondersPattern) {
   // test server 3 µs after the reference's mid time.
   reference.SetNtpRule([](const TReceivedRequest& request) {
     TNtpReplyPlan plan;
-    plan.Receive = AddNanoseconds(RequestTransmit(request), 10'000 * Microsecond);
-    plan.Transmit = AddNanoseconds(RequestTransmit(request), 10'020 * Microsecond);
+    plan.Receive = AddNanoseconds(TimestampAt(request.Bytes, 40), 10'000 * Microsecond);
+    plan.Transmit = AddNanoseconds(TimestampAt(request.Bytes, 40), 10'020 * Microsecond);
     return NtpReply(plan)(request);
   });
   auto calls = std::make_shared<int>(0);
   server.SetNtpRule([calls](const TReceivedRequest& request) {
     TNtpReplyPlan plan;
-    plan.Receive = AddNanoseconds(RequestTransmit(request), 10'013 * Microsecond);
+    plan.Receive = AddNanoseconds(TimestampAt(request.Bytes, 40), 10'013 * Microsecond);
     plan.Transmit = AddNanoseconds(*plan.Receive, ServerDiffNs((*calls)++));
     return NtpReply(plan)(request);
   });
@@ -116,7 +110,7 @@ TEST(WindowsCli, UnknownHostIsHostNotFoundAndExitsOne) {
 TEST(WindowsCli, VersionAndChartlessPng) {
   const TCliOutcome version = RunWindowsCli({"--version"});
   EXPECT_EQ(version.ExitCode, 0);
-  EXPECT_EQ(version.Out, "1.0.2.3\n");
+  EXPECT_EQ(version.Out, std::string(NtpprobeVersion) + "\n");
 
   const TCliOutcome png = RunWindowsCli({"run", "a", "b", "--png", "x.png"});
   EXPECT_EQ(png.ExitCode, 2);

@@ -6,7 +6,6 @@
 
 #if EXPECT_VERSION_RESOURCE
 TEST(ExecutableFileVersion, ReadsFileVersionOfTheProgramsOwnResource) {
-  EXPECT_EQ(ExecutableFileVersion(), "1.0.2.3");
   EXPECT_EQ(ExecutableFileVersion(), NtpprobeVersion);
 }
 #else
