@@ -115,5 +115,6 @@ TEST(WindowsCli, VersionAndChartlessPng) {
   const TCliOutcome png = RunWindowsCli({"run", "a", "b", "--png", "x.png"});
   EXPECT_EQ(png.ExitCode, 2);
   EXPECT_EQ(std::count(png.Err.begin(), png.Err.end(), '\n'), 1) << png.Err;
-  EXPECT_NE(png.Err.find("no charts"), std::string::npos) << png.Err;
+  // The one line names the package that brings the chart renderer.
+  EXPECT_NE(png.Err.find("package ntpprobe"), std::string::npos) << png.Err;
 }
