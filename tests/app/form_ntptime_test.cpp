@@ -208,7 +208,7 @@ TEST_F(Window, LayoutRuleSplitsTheChartColumnsAtEveryWidth) {
 }
 
 TEST_F(Window, CaptionCarriesTheVersionAndTheTitleDoesNot) {
-  EXPECT_EQ(Form->windowTitle(), "NTP time function - V1.0.2.3");
+  EXPECT_EQ(Form->windowTitle(), QString("NTP time function - V") + NtpprobeVersion);
   EXPECT_EQ(Form->ApplicationTitle, "NTP time function");
   TFormNTPtime unversioned(TestOptions(""));
   EXPECT_EQ(unversioned.windowTitle(), "NTP time function - V");
