@@ -21,6 +21,7 @@
 #include "recording_sinks.h"
 #include "run_analysis.h"
 #include "server_version.h"
+#include "socket_error_matcher.h"
 #include "timestamp_run.h"
 
 using namespace std::chrono_literals;
@@ -100,13 +101,8 @@ class HostileServers : public testing::Test {
 };
 
 void ExpectMessageTooLong(const std::function<void()>& action) {
-  try {
-    action();
-    ADD_FAILURE() << "no socket error";
-  } catch (const ESocketError& error) {
-    EXPECT_EQ(error.ErrorCode(), SocketErrorMessageTooLong);
-    EXPECT_STREQ(error.what(), "Socket Error # 10040\r\nMessage too long.");
-  }
+  EXPECT_THAT(action, ThrowsSocketError(SocketErrorMessageTooLong,
+                                        "Socket Error # 10040\r\nMessage too long."));
 }
 
 // A datagram longer than the receive array ends the run with 10040; the array keeps its
