@@ -9,6 +9,7 @@
 
 #include "clock_sequence.h"
 #include "clocks.h"
+#include "error_text.h"
 #include "file_version.h"
 #include "printable_text.h"
 #include "system_registry.h"
@@ -31,18 +32,6 @@ const char* const HelpText =
     "The clock sequence test runs 100000000 calls\r"
     "and reports any negative time jumps.  Press\r"
     "the Clock Sequence button to run.";
-
-QString WithFullStop(const QString& message) {
-  if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
-  return message;
-}
-
-QString DisplayLines(const QString& text) {
-  QString lines = text;
-  lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  lines.replace(u'\r', u'\n');
-  return lines;
-}
 
 namespace {
 
@@ -220,16 +209,16 @@ TFormNTPtime::~TFormNTPtime() {
 }
 
 void TFormNTPtime::RunHandler(const std::function<void()>& handler) {
-  QString message;
+  std::string message;
   try {
     handler();
     return;
   } catch (const std::exception& error) {
-    message = QString::fromUtf8(error.what());
+    message = error.what();
   } catch (...) {
-    message = QStringLiteral("Unknown error");
+    message = "Unknown error";
   }
-  ShowErrorBox(DisplayLines(WithFullStop(message)));
+  ShowErrorBox(QString::fromStdString(ErrorBoxText(message)));
 }
 
 void TFormNTPtime::FormCreate() {
@@ -277,8 +266,8 @@ void TFormNTPtime::ButtonClockSeqClick() {
 }
 
 void TFormNTPtime::ButtonHelpClick() {
-  QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, DisplayLines(HelpText), QMessageBox::Ok,
-                  this);
+  QMessageBox box(QMessageBox::NoIcon, ApplicationTitle,
+                  QString::fromStdString(WithLineBreaks(HelpText)), QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }

@@ -24,13 +24,6 @@
 // The help text, lines separated by a carriage return alone.
 extern const char* const HelpText;
 
-// A message as the error box shows it: a full stop appended when the code of its last
-// character is greater than that of the full stop.
-QString WithFullStop(const QString& message);
-
-// Line breaks of any kind (CR LF, CR, LF) as the line feeds that Qt's text widgets expect.
-QString DisplayLines(const QString& text);
-
 class TFormNTPtime : public QWidget {
   Q_OBJECT
 

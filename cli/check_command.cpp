@@ -4,8 +4,8 @@
 
 #include "check_report.h"
 #include "commands.h"
+#include "error_text.h"
 #include "host_resolver.h"
-#include "text_output.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "csv_report.h"
+#include "error_text.h"
 #include "json_report.h"
 #include "plain_report.h"
 #include "png_charts.h"
@@ -12,10 +13,16 @@
 #include "progress_bar.h"
 #include "run_result.h"
 #include "server_version.h"
-#include "text_output.h"
 #include "timestamp_run.h"
 
 using TJson = nlohmann::ordered_json;
+
+namespace {
+
+// Error messages begin with the program's name, as command-line tools' do.
+constexpr const char* ErrorMessagePrefix = "ntpprobe-cli: ";
+
+}  // namespace
 
 void RunCalls(TTimestampTest& test, const std::string& reference, const std::string& server,
               int calls) {
@@ -36,7 +43,7 @@ bool TakeRun(TTimestampTest& test, const TRunOptions& options, std::ostream& err
     RunCalls(test, options.Reference, options.Server, options.Calls);
   } catch (const ESocketError& e) {
     if (bar) bar->Finish();
-    err << ErrorBoxText(e.what()) << '\n';
+    err << ErrorMessagePrefix << ErrorLine(e) << '\n';
     return false;
   }
   if (bar) bar->Finish();
@@ -101,8 +108,9 @@ int VersionCommand(const TVersionOptions& options, std::ostream& out, std::ostre
     } else {
       out << PrintableText(version) << '\n';
     }
-  } catch (const ESocketError& e) {
-    err << ErrorBoxText(e.what()) << '\n';
+  } catch (ESocketError& e) {
+    e.NameServer("server", options.Host);
+    err << ErrorMessagePrefix << ErrorLine(e) << '\n';
     return ExitRuntimeError;
   }
   return ExitSuccess;

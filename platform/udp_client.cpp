@@ -1,5 +1,6 @@
 #include "udp_client.h"
 
+#include "error_text.h"
 #include "socket_errors.h"
 
 std::string SocketErrorText(int errorCode) {
@@ -20,8 +21,12 @@ void ThrowSocketError(int errorCode) {
 }
 
 ESocketError::ESocketError(int errorCode, const std::string& text)
-    : std::runtime_error("Socket Error # " + std::to_string(errorCode) + "\r\n" + text),
-      Code(errorCode) {}
+    : std::runtime_error(SocketErrorMessage(errorCode, text)), Code(errorCode), ErrorText(text) {}
+
+void ESocketError::NameServer(const std::string& server, const std::string& host) {
+  ServerName = server;
+  HostText = host;
+}
 
 TUdpClient::TUdpClient(THostResolver resolver) : Resolver(std::move(resolver)) {
   OpenSocket(TAddressFamily::IPv4);

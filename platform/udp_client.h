@@ -26,9 +26,19 @@ class ESocketError : public std::runtime_error {
  public:
   ESocketError(int errorCode, const std::string& text);
   int ErrorCode() const { return Code; }
+  const std::string& Text() const { return ErrorText; }
+
+  // Which server the failing client serves ("reference server", "test server") and the host
+  // as typed: set by the caller that knows, on the way out; empty until then.
+  void NameServer(const std::string& server, const std::string& host);
+  const std::string& Server() const { return ServerName; }
+  const std::string& Host() const { return HostText; }
 
  private:
   int Code;
+  std::string ErrorText;
+  std::string ServerName;
+  std::string HostText;
 };
 
 class TUdpClient {

@@ -14,6 +14,20 @@ void CopyBytes(const T& from, void* to) {
   std::memcpy(to, &from, NTPPacketSize);
 }
 
+// Runs action; a socket error on its way out names the server whose client raised it.
+template <typename TAction>
+void ForServer(const char* server, const std::string& host, TAction&& action) {
+  try {
+    action();
+  } catch (ESocketError& error) {
+    error.NameServer(server, host);
+    throw;
+  }
+}
+
+constexpr const char* ReferenceServerName = "reference server";
+constexpr const char* TestServerName = "test server";
+
 }  // namespace
 
 TTimestampTest::TTimestampTest(IDiagnosticsList& diagnostics, IVersionLabel& refVersionLabel,
@@ -65,8 +79,10 @@ void TTimestampTest::ConnectIfNeeded(TUdpClient& client, const std::string& host
 }
 
 void TTimestampTest::TakeSample() {
-  ConnectIfNeeded(IdUDPClientRef, ReferenceHostText, RefVersionLabel);
-  ConnectIfNeeded(IdUDPClientGetNTP, TestHostText, TestVersionLabel);
+  ForServer(ReferenceServerName, ReferenceHostText,
+            [&] { ConnectIfNeeded(IdUDPClientRef, ReferenceHostText, RefVersionLabel); });
+  ForServer(TestServerName, TestHostText,
+            [&] { ConnectIfNeeded(IdUDPClientGetNTP, TestHostText, TestVersionLabel); });
 
   State.RefPacket = TNTPPacket{};
   State.RefPacket.LiVnMode = NTPClientRequestByte0;
@@ -78,17 +94,21 @@ void TTimestampTest::TakeSample() {
   CopyBytes(State.RefPacket, State.RefSendBuffer.data());
   CopyBytes(State.RefPacket, State.TestSendBuffer.data());
 
-  IdUDPClientRef.SendBuffer(State.RefSendBuffer);
-  RefRequests.Remember(request.TransmitTimestamp);
-  ReceiveReply(IdUDPClientRef, State.RefReceiveBuffer, request.TransmitTimestamp, RefRequests,
-               ReplyWaitMs);
+  ForServer(ReferenceServerName, ReferenceHostText, [&] {
+    IdUDPClientRef.SendBuffer(State.RefSendBuffer);
+    RefRequests.Remember(request.TransmitTimestamp);
+    ReceiveReply(IdUDPClientRef, State.RefReceiveBuffer, request.TransmitTimestamp, RefRequests,
+                 ReplyWaitMs);
+  });
   const TClockReading receiveReading = ReadUtcClock();
   const double receiveTime = DateTimeFromReading(receiveReading);
 
-  IdUDPClientGetNTP.SendBuffer(State.TestSendBuffer);
-  TestRequests.Remember(request.TransmitTimestamp);
-  ReceiveReply(IdUDPClientGetNTP, State.TestReceiveBuffer, request.TransmitTimestamp, TestRequests,
-               ReplyWaitMs);
+  ForServer(TestServerName, TestHostText, [&] {
+    IdUDPClientGetNTP.SendBuffer(State.TestSendBuffer);
+    TestRequests.Remember(request.TransmitTimestamp);
+    ReceiveReply(IdUDPClientGetNTP, State.TestReceiveBuffer, request.TransmitTimestamp,
+                 TestRequests, ReplyWaitMs);
+  });
 
   std::memcpy(&State.RefPacket, State.RefReceiveBuffer.data(), NTPPacketSize);
   std::memcpy(&State.TestPacket, State.TestReceiveBuffer.data(), NTPPacketSize);

@@ -382,27 +382,6 @@ TEST(ErrorBox, IsCriticalWithOneButtonAndTheApplicationTitle) {
   EXPECT_EQ(box.Text, "Socket Error # 11001\nHost not found.");
 }
 
-TEST(ErrorBox, FullStopIsAddedAfterCharactersAboveIt) {
-  struct {
-    const char* Message;
-    const char* Shown;
-  } cases[] = {
-      {"Host not found.", "Host not found."},
-      {"failed", "failed."},
-      {"code 7", "code 7."},
-      {"(see above)", "(see above)"},
-      {"a-", "a-"},
-      {"", ""},
-      {"done!", "done!"},
-      {"Socket Error # 5\r\n", "Socket Error # 5\r\n"},
-      {"naïve é", "naïve é."},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(WithFullStop(QString::fromUtf8(c.Message)), QString::fromUtf8(c.Shown)) << c.Message;
-  }
-  EXPECT_EQ(DisplayLines("a\r\nb\rc\nd"), "a\nb\nc\nd");
-}
-
 TEST_F(Window, ClockSequenceWritesItsVerdictIntoTheMemo) {
   Form->MemoDiags->setPlainText("old line");
   Form->ButtonClockSeq->click();

@@ -298,21 +298,32 @@ TEST(CliRun, StaleAndKissOfDeathRepliesAreCountedWithABarOnATerminal) {
   EXPECT_EQ(outcome.Err.back(), '\r');  // the bar's line is cleared at the end
 }
 
-TEST(CliRun, SocketErrorPrintsTheErrorBoxMessageAndExitsOne) {
+TEST(CliRun, SocketErrorNamesTheServerAndExitsOne) {
   // A port on which nothing listens: the version query's receive is refused.
   std::uint16_t closedPort;
   {
     TNtpResponder probe("127.0.0.1");
     closedPort = probe.Port();
   }
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"run", "127.0.0.1", "127.0.0.1", "--port",
-                                 std::to_string(closedPort), "--json"},
-        std::vector<std::string>{"version", "127.0.0.1", "--port", std::to_string(closedPort)}}) {
-    const TCliOutcome outcome = RunCliProcess(args);
-    EXPECT_EQ(outcome.ExitCode, 1) << args[0];
-    EXPECT_EQ(outcome.Err, "Socket Error # 10054\nConnection reset by peer.\n") << args[0];
-    EXPECT_EQ(outcome.Out, "") << args[0];
+  TNtpResponder reference("127.0.0.1");
+  const std::string closed = std::to_string(closedPort);
+  const struct {
+    std::vector<std::string> Args;
+    std::string Err;
+  } cases[] = {
+      {{"run", "127.0.0.1", "127.0.0.1", "--port", closed, "--json"},
+       "ntpprobe-cli: reference server 127.0.0.1: Socket Error # 10054 Connection reset by "
+       "peer.\n"},
+      {{"run", "127.0.0.1:" + std::to_string(reference.Port()), "127.0.0.9", "--port", closed},
+       "ntpprobe-cli: test server 127.0.0.9: Socket Error # 10054 Connection reset by peer.\n"},
+      {{"version", "127.0.0.1", "--port", closed},
+       "ntpprobe-cli: server 127.0.0.1: Socket Error # 10054 Connection reset by peer.\n"},
+  };
+  for (const auto& c : cases) {
+    const TCliOutcome outcome = RunCliProcess(c.Args);
+    EXPECT_EQ(outcome.ExitCode, 1) << c.Args[0];
+    EXPECT_EQ(outcome.Err, c.Err);
+    EXPECT_EQ(outcome.Out, "") << c.Args[0];
   }
 }
 

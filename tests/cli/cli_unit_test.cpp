@@ -1,5 +1,5 @@
-// Pieces of ntpprobe-cli that need no server: the error text, the progress bar, the command
-// line and the exit codes.
+// Pieces of ntpprobe-cli that need no server: the progress bar, the command line and the
+// exit codes.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -14,23 +14,8 @@
 #include "progress_bar.h"
 #include "scripted_clock.h"
 #include "server_argument.h"
-#include "text_output.h"
 
 namespace {
-
-TEST(TextOutput, ErrorBoxTextFollowsTheFullStopRule) {
-  const struct {
-    std::string In, Out;
-  } cases[] = {
-      {"Socket Error # 11001\r\nHost not found.", "Socket Error # 11001\nHost not found."},
-      {"Socket Error # 13\r\nPermission denied", "Socket Error # 13\nPermission denied."},
-      {"Socket Error # 4711\r\n", "Socket Error # 4711\n"},
-      {"one\rtwo\r\nthree", "one\ntwo\nthree."},
-      {"Done!", "Done!"},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.In), c.Out) << c.In;
-}
 
 TEST(ProgressBar, RedrawsOncePerPercentAndClearsItsLine) {
   std::ostringstream out;
@@ -407,7 +392,7 @@ TEST(ClockReport, WarpLinesAndJson) {
   EXPECT_EQ(WarpJson(outcome)["passed"], true);
 }
 
-TEST(RunCommand, HostNotFoundIsTheErrorBoxTextAndExitOne) {
+TEST(RunCommand, HostNotFoundNamesTheServerAndExitsOne) {
   const THostResolver failing = NoNamesResolver();
   TRunOptions options;
   options.Reference = "no.such.host.invalid";
@@ -416,12 +401,15 @@ TEST(RunCommand, HostNotFoundIsTheErrorBoxTextAndExitOne) {
   std::ostringstream out, err;
   EXPECT_EQ(RunCommand(options, out, err, failing), ExitRuntimeError);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(), "Socket Error # 11001\nHost not found.\n");
+  EXPECT_EQ(err.str(),
+            "ntpprobe-cli: reference server no.such.host.invalid: Socket Error # 11001 Host not "
+            "found.\n");
 
   TVersionOptions version{"no.such.host.invalid", 123};
   std::ostringstream versionOut, versionErr;
   EXPECT_EQ(VersionCommand(version, versionOut, versionErr, failing), ExitRuntimeError);
-  EXPECT_EQ(versionErr.str(), "Socket Error # 11001\nHost not found.\n");
+  EXPECT_EQ(versionErr.str(),
+            "ntpprobe-cli: server no.such.host.invalid: Socket Error # 11001 Host not found.\n");
 }
 
 }  // namespace
