@@ -532,8 +532,8 @@ TEST(CliCheck, SocketErrorsAreCriticalAndUsageErrorsUnknown) {
       RunCliProcess({"check", "127.0.0.1", "127.0.0.9", "--port", std::to_string(closedPort)});
   EXPECT_EQ(refused.ExitCode, 2);
   EXPECT_EQ(refused.Out,
-            "NTPPROBE CRITICAL - reference 127.0.0.1, test server 127.0.0.9: Socket Error # "
-            "10054 Connection reset by peer.\n");
+            "NTPPROBE CRITICAL - reference server 127.0.0.1: Socket Error # 10054 Connection "
+            "reset by peer.\n");
   EXPECT_EQ(refused.Err, "");
 
   // The reference answers; the test server's name does not resolve.

@@ -326,8 +326,8 @@ TEST(CheckCommand, UnresolvableReferenceIsCriticalNamingIt) {
     std::ostringstream out;
     EXPECT_EQ(CheckCommand(options, out, failing), CheckCritical);
     EXPECT_EQ(out.str(),
-              "NTPPROBE CRITICAL - reference no.such.host.invalid: Socket Error # 11001 Host not "
-              "found.\n");
+              "NTPPROBE CRITICAL - reference server no.such.host.invalid: Socket Error # 11001 "
+              "Host not found.\n");
   }
 }
 
