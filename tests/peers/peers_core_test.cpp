@@ -95,10 +95,12 @@ TEST_P(PeersFullRun, EveryReplyIsFreshAndTheScaleHoldsTheLargestServerTime) {
   const auto holding = std::find_if(ServerScales.begin(), ServerScales.end(),
                                     [&](double scale) { return largestServerTime < scale; });
   const double expected = holding == ServerScales.end() ? ServerScales.back() : *holding;
-  // The stored values are doubles of whole microseconds since 1899: allow their rounding.
-  EXPECT_NEAR(analysis.ServerMax, largestServerTime, 1.0);
+  // The stored values pass through days since 1899 as doubles (about 0.6 us apart today) and
+  // then microseconds (0.5 us apart): each of RX and TX may be off by up to about 0.6 us.
+  constexpr double storedRounding = 1.5;
+  EXPECT_NEAR(analysis.ServerMax, largestServerTime, storedRounding);
   const bool nearABound = std::any_of(ServerScales.begin(), ServerScales.end(), [&](double scale) {
-    return std::abs(scale - largestServerTime) <= 1.0;
+    return std::abs(scale - largestServerTime) <= storedRounding;
   });
   if (!nearABound) {
     EXPECT_EQ(analysis.ServerScale, expected) << "largest TX - RX " << largestServerTime << " us";

@@ -103,7 +103,8 @@ TEST(WindowsCli, UnknownHostIsHostNotFoundAndExitsOne) {
   // Inside the test run's own network namespace no lookup leaves the machine.
   const TCliOutcome outcome = RunWindowsCli({"version", "no.such.host.invalid"});
   EXPECT_EQ(outcome.ExitCode, 1);
-  EXPECT_EQ(outcome.Err, "Socket Error # 11001\nHost not found.\n");
+  EXPECT_EQ(outcome.Err,
+            "ntpprobe-cli: server no.such.host.invalid: Socket Error # 11001 Host not found.\n");
   EXPECT_EQ(outcome.Out, "");
 }
 
