@@ -1,15 +1,17 @@
 #include "request_history.h"
 
+#include <algorithm>
+
 void TRequestHistory::Remember(const TNTPTimestamp& transmit) {
   const std::uint64_t raw = NTPTimestampToRaw(transmit);
-  Order.push_back(raw);
-  Sent.insert(raw);
-  if (Order.size() > Capacity) {
-    Sent.erase(Sent.find(Order.front()));
-    Order.pop_front();
+  if (Sent.size() < Capacity) {
+    Sent.push_back(raw);
+    return;
   }
+  Sent[Oldest] = raw;
+  Oldest = (Oldest + 1) % Capacity;
 }
 
 bool TRequestHistory::Contains(const TNTPTimestamp& transmit) const {
-  return Sent.count(NTPTimestampToRaw(transmit)) > 0;
+  return std::find(Sent.begin(), Sent.end(), NTPTimestampToRaw(transmit)) != Sent.end();
 }
