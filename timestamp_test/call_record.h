@@ -1,8 +1,19 @@
 #pragma once
 // What one stored call of the timestamp test saw, raw: the clock readings behind its stored
-// send and receive times, the request and both replies as the exchange used them.
+// send and receive times, the request and both replies as the exchange used them, and the
+// second half of an interleaved pair when the test server was asked with one.
 #include "clocks.h"
+#include "interleaved_pair.h"
 #include "ntp_definitions.h"
+
+// Request A of a pair is the test server's request; B and its reply follow.
+struct TPairRecord {
+  const TNTPPacket& FirstRequest;
+  bool SecondSent;  // B goes out only after a reply that answers A
+  const TNTPPacket& SecondRequest;
+  const TNTPPacket& SecondReply;
+  TPairAnswer Answer;
+};
 
 struct TCallRecord {
   int Slot;
@@ -11,4 +22,8 @@ struct TCallRecord {
   const TNTPPacket& Request;
   const TNTPPacket& RefReply;
   const TNTPPacket& TestReply;
+  const TPairRecord* Pair = nullptr;  // none for a plain exchange
+
+  // The request that TestReply answers.
+  const TNTPPacket& TestRequest() const { return Pair ? Pair->FirstRequest : Request; }
 };

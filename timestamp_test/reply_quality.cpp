@@ -18,10 +18,7 @@ std::string KissCode(const TNTPPacket& reply) {
 
 void TReplyCounts::Add(const TNTPPacket& request, const TNTPPacket& reply) {
   if (IsStaleReply(request, reply)) ++Stale;
-  if (IsKissOfDeath(request, reply)) {
-    ++KissOfDeath;
-    KissCodes.insert(KissCode(reply));
-  }
+  AddKissOfDeath(request, reply);
 }
 
 std::string KissCodeList(const TReplyCounts& counts) {
@@ -30,7 +27,17 @@ std::string KissCodeList(const TReplyCounts& counts) {
   return list.empty() ? "" : " (" + list + ")";
 }
 
+void TReplyCounts::AddKissOfDeath(const TNTPPacket& request, const TNTPPacket& reply) {
+  if (!IsKissOfDeath(request, reply)) return;
+  ++KissOfDeath;
+  KissCodes.insert(KissCode(reply));
+}
+
 void TReplyQuality::Add(const TCallRecord& call) {
   Reference.Add(call.Request, call.RefReply);
-  Server.Add(call.Request, call.TestReply);
+  Server.Add(call.TestRequest(), call.TestReply);
+  // A pair's second request is refused like any other; its stale replies cost the store nothing.
+  if (call.Pair && call.Pair->SecondSent) {
+    Server.AddKissOfDeath(call.Pair->SecondRequest, call.Pair->SecondReply);
+  }
 }

@@ -21,11 +21,15 @@ struct TReplyCounts {
   std::set<std::string> KissCodes;
 
   void Add(const TNTPPacket& request, const TNTPPacket& reply);
+  // Counts the reply only if it is a kiss-o'-death to request.
+  void AddKissOfDeath(const TNTPPacket& request, const TNTPPacket& reply);
 };
 
 // The kiss codes seen, as " (RATE, DENY)"; empty when there were none.
 std::string KissCodeList(const TReplyCounts& counts);
 
+// The test server's counts take its replies to A of an interleaved pair as the replies of the
+// call, and also count a kiss-o'-death to B.
 struct TReplyQuality {
   TReplyCounts Reference;
   TReplyCounts Server;

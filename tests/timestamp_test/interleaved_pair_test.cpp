@@ -1,12 +1,16 @@
-// The interleaved pair's requests, how its second reply is read, and its exact arithmetic.
+// The interleaved pair's requests, how its second reply is read, its exact arithmetic, and
+// what a run's pairs add up to.
 #include "interleaved_pair.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "interleaved_values.h"
 #include "ntp_timestamps.h"
+#include "reply_quality.h"
 
 namespace {
 
@@ -117,6 +121,130 @@ TEST(InterleavedPair, RequestStampsFollowTheClockAndNeverRepeat) {
   EXPECT_EQ(stamps.Next({2'085'978'495, 999'999'999}), MakeTimestamp(0xFFFF'FFFF, 0xFFFF'FFFB));
   EXPECT_EQ(stamps.Next({2'085'978'496, 0}), MakeTimestamp(0, 0));
   EXPECT_EQ(stamps.Next({2'085'978'496, 0}), MakeTimestamp(0, 1));
+}
+
+// One call's packets as the exchange keeps them, for a pair that the server answered as told.
+struct TPairCall {
+  TNTPPacket Request{};  // the reference server's
+  TNTPPacket RefReply{};
+  TNTPPacket First{};
+  TNTPPacket FirstReply{};
+  TNTPPacket Second{};
+  TNTPPacket SecondReply{};
+  bool SecondSent = true;
+  TPairAnswer Answer = TPairAnswer::None;
+  mutable std::optional<TPairRecord> Pair;  // made by Record, pointing into this call
+
+  // A reply to A with the given TX - RX, and the true transmit time errorNs after its
+  // Transmit Timestamp (when answered interleaved).
+  TPairCall(TPairAnswer answer, std::uint32_t txRxUnits, std::uint32_t errorUnits,
+            std::uint8_t secondStratum = 8) {
+    Answer = answer;
+    Request.TransmitTimestamp = MakeTimestamp(3'900'000'000, 0x1000'0000);
+    RefReply.Stratum = 2;
+    RefReply.OriginateTimestamp = Request.TransmitTimestamp;
+    First = FirstPairRequest(0x42, MakeTimestamp(3'900'000'000, 0x1000'1000),
+                             MakeTimestamp(3'900'000'000, 0x1000'2000));
+    FirstReply.Stratum = 8;
+    FirstReply.OriginateTimestamp = First.TransmitTimestamp;
+    FirstReply.ReceiveTimestamp = MakeTimestamp(3'900'000'000, 0x2000'0001);
+    FirstReply.TransmitTimestamp = MakeTimestamp(3'900'000'000, 0x2000'0001 + txRxUnits);
+    Second = SecondPairRequest(FirstReply, MakeTimestamp(3'900'000'000, 0x3000'0000),
+                               MakeTimestamp(3'900'000'000, 0x3000'1000));
+    SecondReply.Stratum = secondStratum;
+    SecondReply.OriginateTimestamp =
+        answer == TPairAnswer::Interleaved ? Second.ReceiveTimestamp : Second.TransmitTimestamp;
+    SecondReply.TransmitTimestamp =
+        MakeTimestamp(3'900'000'000, 0x2000'0001 + txRxUnits + errorUnits);
+  }
+
+  TCallRecord Record(int slot) const {
+    Pair.emplace(First, SecondSent, Second, SecondReply, Answer);
+    return {slot, {}, {}, Request, RefReply, FirstReply, &*Pair};
+  }
+};
+
+TEST(InterleavedValues, AnsweredPairsGiveTheirTimesPerSlotAndInAll) {
+  // 4295 units are 1000.0 ns (999.9989), 42950 units 10000.0 ns.
+  const TPairCall calls[] = {
+      {TPairAnswer::Interleaved, 42'950, 4'295},      // slot 1: 1 us error, 11 us true TX - RX
+      {TPairAnswer::Basic, 42'950, 4'295},            // slot 2: answered basic
+      {TPairAnswer::Interleaved, 0, 3 * 4'295},       // slot 3: 3 us, 3 us
+      {TPairAnswer::None, 42'950, 0},                 // slot 4: no answer to B
+      {TPairAnswer::Interleaved, 42'950, 2 * 4'295},  // slot 5: 2 us, 12 us
+  };
+  TInterleavedValues values;
+  for (int slot = 1; slot <= 5; ++slot) values.Add(calls[slot - 1].Record(slot));
+  // A plain call adds nothing.
+  const TPairCall plain(TPairAnswer::None, 0, 0);
+  values.Add({6, {}, {}, plain.Request, plain.RefReply, plain.RefReply});
+
+  EXPECT_EQ(values.Pairs, 5);
+  EXPECT_EQ(values.AnsweredCount(), 3);
+  for (int i = 0; i < SampleCount; ++i) {
+    EXPECT_EQ(values.Answered[i], i == 1 || i == 3 || i == 5) << i;
+  }
+  EXPECT_EQ(values.TxErrorNs[1], 1'000);
+  EXPECT_EQ(values.TrueTxRxNs[1], 11'000);
+  EXPECT_EQ(values.TxErrorNs[3], 3'000);
+  EXPECT_EQ(values.TrueTxRxNs[3], 3'000);
+  EXPECT_EQ(values.TxErrorNs[5], 2'000);
+
+  const TInterleavedSummary summary = SummariseInterleaved(values);
+  EXPECT_EQ(summary.Pairs, 5);
+  EXPECT_EQ(summary.Answered, 3);
+  EXPECT_EQ(summary.TxErrorUs.Min, 1.0);
+  EXPECT_EQ(summary.TxErrorUs.Median, 2.0);
+  EXPECT_EQ(summary.TxErrorUs.Max, 3.0);
+  EXPECT_EQ(summary.TrueTxRxUs.Min, 3.0);
+  EXPECT_EQ(summary.TrueTxRxUs.Max, 12.0);
+
+  // Largest error 3 us: scale 5 us, 40 bins per microsecond.
+  const TTxErrorHistogram histogram = TxErrorHistogram(values);
+  EXPECT_EQ(histogram.Scale, 5.0);
+  for (int j = 0; j < BinCount; ++j) {
+    const int expected =
+        j == ZeroBinIndex + 40 || j == ZeroBinIndex + 80 || j == ZeroBinIndex + 120;
+    EXPECT_EQ(histogram.Counts[j], expected) << j;
+  }
+}
+
+TEST(InterleavedValues, ARunWithNoInterleavedAnswerHasNoFigures) {
+  TInterleavedValues values;
+  const TPairCall basic(TPairAnswer::Basic, 42'950, 4'295);
+  for (int slot = 1; slot < SampleCount; ++slot) values.Add(basic.Record(slot));
+  const TInterleavedSummary summary = SummariseInterleaved(values);
+  EXPECT_EQ(summary.Pairs, 2499);
+  EXPECT_EQ(summary.Answered, 0);
+  EXPECT_EQ(summary.TxErrorUs.Max, 0);
+  const TTxErrorHistogram histogram = TxErrorHistogram(values);
+  for (int j = 0; j < BinCount; ++j) ASSERT_EQ(histogram.Counts[j], 0) << j;
+}
+
+TEST(InterleavedValues, TheTestServersRepliesAreCountedByRequestA) {
+  const struct {
+    const char* Name;
+    TPairCall Call;
+    int Stale, KissOfDeath;
+  } cases[] = {
+      {"answered", {TPairAnswer::Interleaved, 0, 0}, 0, 0},
+      {"B refused", {TPairAnswer::None, 0, 0, 0}, 0, 1},
+  };
+  for (const auto& c : cases) {
+    TReplyQuality quality;
+    quality.Add(c.Call.Record(1));
+    EXPECT_EQ(quality.Reference.Stale, 0) << c.Name;
+    EXPECT_EQ(quality.Server.Stale, c.Stale) << c.Name;
+    EXPECT_EQ(quality.Server.KissOfDeath, c.KissOfDeath) << c.Name;
+  }
+  // A stale reply to A is one stale reply; a B that never went out counts nothing.
+  TPairCall late(TPairAnswer::None, 0, 0, 0);
+  late.FirstReply.OriginateTimestamp = late.Request.TransmitTimestamp;
+  late.SecondSent = false;
+  TReplyQuality quality;
+  quality.Add(late.Record(1));
+  EXPECT_EQ(quality.Server.Stale, 1);
+  EXPECT_EQ(quality.Server.KissOfDeath, 0);
 }
 
 }  // namespace
