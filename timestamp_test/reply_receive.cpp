@@ -5,16 +5,22 @@
 
 namespace {
 
-bool AnswersAnEarlierRequest(const TPacketBuffer& datagram, const TNTPTimestamp& transmit,
+bool AnswersAnEarlierRequest(const TPacketBuffer& datagram, const TNTPPacket& request,
                              const TRequestHistory& sent) {
   TNTPPacket reply;
   std::memcpy(&reply, datagram.data(), NTPPacketSize);
-  return reply.OriginateTimestamp != transmit && sent.Contains(reply.OriginateTimestamp);
+  return !NamesRequest(request, reply) && sent.Contains(reply.OriginateTimestamp);
 }
 
 }  // namespace
 
-int ReceiveReply(TUdpClient& client, TPacketBuffer& buffer, const TNTPTimestamp& transmit,
+bool NamesRequest(const TNTPPacket& request, const TNTPPacket& reply) {
+  return reply.OriginateTimestamp == request.TransmitTimestamp ||
+         (request.ReceiveTimestamp != TNTPTimestamp{} &&
+          reply.OriginateTimestamp == request.ReceiveTimestamp);
+}
+
+int ReceiveReply(TUdpClient& client, TPacketBuffer& buffer, const TNTPPacket& request,
                  const TRequestHistory& sent, int waitMs) {
   using namespace std::chrono;
   const auto deadline = steady_clock::now() + milliseconds(waitMs);
@@ -22,7 +28,7 @@ int ReceiveReply(TUdpClient& client, TPacketBuffer& buffer, const TNTPTimestamp&
   while (true) {
     const TPacketBuffer before = buffer;
     const int length = client.ReceiveBuffer(buffer, waitLeft);
-    if (length != NTPPacketSize || !AnswersAnEarlierRequest(buffer, transmit, sent)) {
+    if (length != NTPPacketSize || !AnswersAnEarlierRequest(buffer, request, sent)) {
       return length;
     }
     buffer = before;

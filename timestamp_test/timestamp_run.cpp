@@ -60,6 +60,7 @@ void TTimestampTest::StartRun(const std::string& referenceHost, const std::strin
   Store.SampleIndex = 0;
   Quality = {};
   Exact = {};
+  Interleaved = {};
 }
 
 void TTimestampTest::NextCall() {
@@ -94,20 +95,17 @@ void TTimestampTest::TakeSample() {
   CopyBytes(State.RefPacket, State.RefSendBuffer.data());
   CopyBytes(State.RefPacket, State.TestSendBuffer.data());
 
-  ForServer(ReferenceServerName, ReferenceHostText, [&] {
-    IdUDPClientRef.SendBuffer(State.RefSendBuffer);
-    RefRequests.Remember(request.TransmitTimestamp);
-    ReceiveReply(IdUDPClientRef, State.RefReceiveBuffer, request.TransmitTimestamp, RefRequests,
-                 ReplyWaitMs);
-  });
+  ForServer(ReferenceServerName, ReferenceHostText,
+            [&] { RefLink.Transact(State.RefSendBuffer, State.RefReceiveBuffer, ReplyWaitMs); });
   const TClockReading receiveReading = ReadUtcClock();
   const double receiveTime = DateTimeFromReading(receiveReading);
 
   ForServer(TestServerName, TestHostText, [&] {
-    IdUDPClientGetNTP.SendBuffer(State.TestSendBuffer);
-    TestRequests.Remember(request.TransmitTimestamp);
-    ReceiveReply(IdUDPClientGetNTP, State.TestReceiveBuffer, request.TransmitTimestamp,
-                 TestRequests, ReplyWaitMs);
+    if (TestKind == TExchangeKind::InterleavedPair) {
+      Pair.Ask(TestLink, State.TestSendBuffer, State.TestReceiveBuffer, ReplyWaitMs);
+    } else {
+      TestLink.Transact(State.TestSendBuffer, State.TestReceiveBuffer, ReplyWaitMs);
+    }
   });
 
   std::memcpy(&State.RefPacket, State.RefReceiveBuffer.data(), NTPPacketSize);
@@ -131,10 +129,17 @@ void TTimestampTest::TakeSample() {
   Store.ReceiveTimes[i] = receiveTime * MicrosecondsPerDay;
 
   if (i <= QuickCheckSlot) PrintQuickCheck(receiveStamp);
-  const TCallRecord call{i,       sendReading,     receiveReading,
-                         request, State.RefPacket, State.TestPacket};
+  const TPairRecord pair = Pair.Record();
+  const TCallRecord call{i,
+                         sendReading,
+                         receiveReading,
+                         request,
+                         State.RefPacket,
+                         State.TestPacket,
+                         TestKind == TExchangeKind::InterleavedPair ? &pair : nullptr};
   Quality.Add(call);
   Exact.Add(call);
+  Interleaved.Add(call);
   if (OnCallStored) OnCallStored(call);
 }
 

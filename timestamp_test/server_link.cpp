@@ -1,0 +1,16 @@
+#include "server_link.h"
+
+#include <cstring>
+
+TServerLink::TServerLink(TUdpClient& client, std::size_t historyLength)
+    : Client(client), Sent(historyLength) {}
+
+int TServerLink::Transact(const TPacketBuffer& sendBuffer, TPacketBuffer& receiveBuffer,
+                          int waitMs) {
+  TNTPPacket request;
+  std::memcpy(&request, sendBuffer.data(), NTPPacketSize);
+  Client.SendBuffer(sendBuffer);
+  Sent.Remember(request.TransmitTimestamp);
+  if (request.ReceiveTimestamp != TNTPTimestamp{}) Sent.Remember(request.ReceiveTimestamp);
+  return ReceiveReply(Client, receiveBuffer, request, Sent, waitMs);
+}
