@@ -13,8 +13,9 @@ struct TPngSeries {
   std::size_t Count;
 };
 
-// Draws the series (Count of them, in the order TTimestampTest::ShowResults fills them) into
-// the four charts and saves them as a PNG image at path. Returns 0, or non-zero with a
+// Draws the series (count of them, in the order TTimestampTest::ShowResults fills them, then
+// for a run with interleaved pairs the TX error histogram of FillTxErrorSeries) into the four
+// charts, or five, and saves them as a PNG image at path. Returns 0, or non-zero with a
 // message in error (at most errorSize bytes, with its terminating zero).
 using TRenderChartsPng = int (*)(const TPngSeries* series, std::size_t count, const char* path,
                                  char* error, std::size_t errorSize);
@@ -22,3 +23,4 @@ using TRenderChartsPng = int (*)(const TPngSeries* series, std::size_t count, co
 
 inline constexpr const char* RenderChartsPngSymbol = "NtpprobeRenderChartsPng";
 inline constexpr std::size_t ResultSeriesCount = 5;
+inline constexpr std::size_t WithTxErrorSeriesCount = 6;
