@@ -6,8 +6,9 @@
 #include "error_text.h"
 
 int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostResolver& resolver) {
-  const TCheckThresholds thresholds{options.WarnTxRx,   options.CritTxRx,  options.WarnOffset,
-                                    options.CritOffset, options.WarnStale, options.CritStale};
+  const TCheckThresholds thresholds{options.WarnTxRx,    options.CritTxRx,   options.WarnOffset,
+                                    options.CritOffset,  options.WarnStale,  options.CritStale,
+                                    options.WarnTxError, options.CritTxError};
   TLineDiagnostics diagnostics;
   TTextVersionLabel refVersion;
   TTextVersionLabel testVersion;
@@ -16,14 +17,16 @@ int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostRes
                                                  resolver);
     test->SetPorts(options.ReferencePort.value_or(options.Port),
                    options.ServerPort.value_or(options.Port));
+    if (options.Interleaved) test->SetTestExchange(TExchangeKind::InterleavedPair);
     try {
       RunCalls(*test, options.Reference, options.Server, options.Calls);
     } catch (const ESocketError& e) {
       out << CheckProblemLine(CheckCritical, ErrorLine(e)) << '\n';
       return CheckCritical;
     }
-    const TCheckValues values =
+    TCheckValues values =
         CheckValuesOf(SummariseRun(test->ExactValues()), test->ReplyQuality().Server);
+    if (options.Interleaved) values.Pairs = SummariseInterleaved(test->InterleavedValues());
     const TCheckStatus status = JudgeCheck(values, thresholds);
     out << CheckResultLine(status, options.Server, values, thresholds) << '\n';
     return status;

@@ -15,6 +15,10 @@
 
 namespace {
 
+constexpr const char* InterleavedHelp =
+    "Ask the test server with interleaved pairs (RFC 9769) and report its transmit timestamp "
+    "error per reply; doubles the requests to the test server";
+
 const CLI::Validator ServerForm(
     [](const std::string& text) {
       return ParseServerArgument(text) ? std::string()
@@ -66,6 +70,7 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
   run->add_option("--png", options.Run.PngPath, "Draw the four result charts into a PNG image")
       ->type_name("FILE");
   run->add_flag("--quiet", options.Run.Quiet, "No progress bar");
+  run->add_flag("--interleaved", options.Run.Interleaved, InterleavedHelp);
 
   CLI::App* version =
       app.add_subcommand("version", "Ask one server for its version string (NTP mode 6)");
@@ -122,10 +127,13 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
   check->add_option("--calls", checkOptions.Calls, "Calls to each server, the warm-up included")
       ->check(callsRange)
       ->capture_default_str();
+  CLI::Option* checkInterleaved =
+      check->add_flag("--interleaved", checkOptions.Interleaved, InterleavedHelp);
   const struct {
     const char* Name;
     std::optional<TThresholdRange>& Range;
     const char* Help;
+    bool NeedsInterleaved = false;
   } thresholds[] = {
       {"--warn-tx-rx", checkOptions.WarnTxRx, "Warning range for the p99 of TX - RX, µs"},
       {"--crit-tx-rx", checkOptions.CritTxRx, "Critical range for the p99 of TX - RX, µs"},
@@ -135,6 +143,10 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
        "Critical range for the larger |median| of the RX and TX offsets, µs"},
       {"--warn-stale", checkOptions.WarnStale, "Warning range for stale + KoD replies"},
       {"--crit-stale", checkOptions.CritStale, "Critical range for stale + KoD replies"},
+      {"--warn-tx-error", checkOptions.WarnTxError,
+       "Warning range for the p99 of the interleaved TX error, µs", true},
+      {"--crit-tx-error", checkOptions.CritTxError,
+       "Critical range for the p99 of the interleaved TX error, µs", true},
   };
   const CLI::Validator rangeSyntax(
       [](std::string& text) {
@@ -148,12 +160,14 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
       "RANGE");
   for (const auto& threshold : thresholds) {
     std::optional<TThresholdRange>& range = threshold.Range;
-    check
-        ->add_option_function<std::string>(
-            threshold.Name,
-            [&range](const std::string& text) { range = ParseThresholdRange(text); },
-            threshold.Help)
-        ->check(rangeSyntax);
+    CLI::Option* option =
+        check
+            ->add_option_function<std::string>(
+                threshold.Name,
+                [&range](const std::string& text) { range = ParseThresholdRange(text); },
+                threshold.Help)
+            ->check(rangeSyntax);
+    if (threshold.NeedsInterleaved) option->needs(checkInterleaved);
   }
 
   try {

@@ -23,6 +23,7 @@ struct TRunOptions {
   std::string CsvPath;
   std::string PngPath;
   bool Quiet = false;
+  bool Interleaved = false;  // the test server asked with interleaved pairs
 };
 
 struct TVersionOptions {
@@ -46,9 +47,11 @@ struct TCheckOptions {
   std::optional<int> ReferencePort;
   std::optional<int> ServerPort;
   int Calls = SampleCount;
+  bool Interleaved = false;
   std::optional<TThresholdRange> WarnTxRx, CritTxRx;
   std::optional<TThresholdRange> WarnOffset, CritOffset;
   std::optional<TThresholdRange> WarnStale, CritStale;
+  std::optional<TThresholdRange> WarnTxError, CritTxError;
 };
 
 struct TCliOptions {

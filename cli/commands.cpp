@@ -62,6 +62,7 @@ int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
   const int referencePort = options.ReferencePort.value_or(options.Port);
   const int serverPort = options.ServerPort.value_or(options.Port);
   test->SetPorts(referencePort, serverPort);
+  if (options.Interleaved) test->SetTestExchange(TExchangeKind::InterleavedPair);
   if (!TakeRun(*test, options, err)) return ExitRuntimeError;
   const auto result = std::make_unique<TRunResult>(TRunResult{
       {options.Reference, referencePort, refVersion.Text},
@@ -72,6 +73,7 @@ int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
       test->Analyse(),
       test->ExactValues(),
       test->ReplyQuality(),
+      options.Interleaved ? &test->InterleavedValues() : nullptr,
   });
 
   if (options.Json) {

@@ -1,6 +1,8 @@
 #pragma once
 // The sample store and its per-slot analysis as CSV: one header line and one row per slot
-// 0 to 2499, values in microseconds, written so that they read back to the same doubles.
+// 0 to 2499, values in microseconds, written so that they read back to the same doubles. A run
+// with interleaved pairs has one column more: the TX error in nanoseconds, empty for a pair
+// that was not answered interleaved.
 #include <ostream>
 #include <string>
 
@@ -9,6 +11,7 @@
 inline constexpr const char* CsvHeader =
     "slot,send_us,receive_us,ref_mid_us,server_rx_us,server_tx_us,server_diff_us,"
     "client_diff_us,rx_offset_us,tx_offset_us";
+inline constexpr const char* CsvTxErrorColumn = "tx_error_ns";
 
 void WriteCsv(const TRunResult& result, std::ostream& out);
 // Writes the CSV file; returns an error text, empty on success.

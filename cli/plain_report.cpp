@@ -20,7 +20,27 @@ void WriteStatsRow(std::ostream& out, const char* name, const TSummaryStats& sta
       << '\n';
 }
 
+constexpr const char* StatsHeader =
+    "                                   min        median           p99           max\n";
+
+void WriteInterleavedBlock(const TInterleavedSummary& pairs, std::ostream& out) {
+  if (pairs.Answered == 0) {
+    out << InterleavedFallbackLine(pairs) << '\n';
+    return;
+  }
+  out << "Transmit timestamp error (interleaved - basic), µs, over " << pairs.Answered << " of "
+      << pairs.Pairs << " pairs answered interleaved:\n"
+      << StatsHeader;
+  WriteStatsRow(out, "TX error", pairs.TxErrorUs);
+  WriteStatsRow(out, "server true TX - RX", pairs.TrueTxRxUs);
+}
+
 }  // namespace
+
+std::string InterleavedFallbackLine(const TInterleavedSummary& pairs) {
+  return "The test server did not answer in interleaved mode (0 of " + std::to_string(pairs.Pairs) +
+         " pairs)";
+}
 
 void WritePlainReport(const TRunResult& result, std::ostream& out) {
   out << "Reference server " << PrintableText(result.Reference.Host)
@@ -35,12 +55,13 @@ void WritePlainReport(const TRunResult& result, std::ostream& out) {
   out << "ServerScale " << r.ServerScale << " µs, ClientScale " << r.ClientScale << " µs\n";
   out << "Exact values (full timestamp and clock resolution), µs, over " << result.Calls - 1
       << " stored calls:\n";
-  out << "                                   min        median           p99           max\n";
+  out << StatsHeader;
   const TRunSummary summary = SummariseRun(result.Exact);
   WriteStatsRow(out, "server TX - RX", summary.ServerDiffUs);
   WriteStatsRow(out, "client receive - send", summary.ClientDiffUs);
   WriteStatsRow(out, "RX offset", summary.RXOffsetUs);
   WriteStatsRow(out, "TX offset", summary.TXOffsetUs);
+  if (result.Interleaved) WriteInterleavedBlock(SummariseInterleaved(*result.Interleaved), out);
 
   const TReplyQuality& q = result.Quality;
   out << "Stale replies: reference " << q.Reference.Stale << ", server " << q.Server.Stale << '\n';

@@ -1,7 +1,7 @@
 #pragma once
-// The four result charts of a run drawn into one PNG image, without a display, by the chart
-// renderer module that the package ntpprobe installs; without it, no charts, and one line
-// that says so.
+// The four result charts of a run (and the TX error histogram of a run with interleaved
+// pairs) drawn into one PNG image, without a display, by the chart renderer module that the
+// package ntpprobe installs; without it, no charts, and one line that says so.
 #include <string>
 
 #include "timestamp_run.h"

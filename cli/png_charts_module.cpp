@@ -46,14 +46,17 @@ std::string WriteChartsPng(const TTimestampTest& test, const std::string& path) 
   const auto render = reinterpret_cast<TRenderChartsPng>(dlsym(handle, RenderChartsPngSymbol));
   if (render == nullptr) return "Cannot load the chart renderer: " + module.string();
 
-  std::array<TKeptSeries, ResultSeriesCount> series;
+  std::array<TKeptSeries, WithTxErrorSeriesCount> series;
   test.ShowResults({series[0], series[1], series[2], series[3], series[4]});
-  std::array<TPngSeries, ResultSeriesCount> input{};
-  for (std::size_t i = 0; i < ResultSeriesCount; ++i) {
+  const bool withTxError = test.TestExchange() == TExchangeKind::InterleavedPair;
+  if (withTxError) FillTxErrorSeries(test.InterleavedValues(), series[5]);
+  const std::size_t count = withTxError ? WithTxErrorSeriesCount : ResultSeriesCount;
+  std::array<TPngSeries, WithTxErrorSeriesCount> input{};
+  for (std::size_t i = 0; i < count; ++i) {
     input[i] = {series[i].Points.data(), series[i].Points.size()};
   }
   std::array<char, 512> error{};
-  if (render(input.data(), input.size(), path.c_str(), error.data(), error.size()) != 0) {
+  if (render(input.data(), count, path.c_str(), error.data(), error.size()) != 0) {
     return error.data();
   }
   return {};

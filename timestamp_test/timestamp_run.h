@@ -63,6 +63,7 @@ class TTimestampTest {
   // How the test server is asked (plain unless set); the reference server is always asked
   // plainly.
   void SetTestExchange(TExchangeKind kind) { TestKind = kind; }
+  TExchangeKind TestExchange() const { return TestKind; }
 
   // One run: clears the diagnostics list, makes one warm-up call and 2499 stored calls
   // (slots 1..2499) with the hosts as typed. Socket errors end it, keeping what was done.
