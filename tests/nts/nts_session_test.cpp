@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "extension_fields.h"
+#include "nts_printers.h"
 #include "nts_server_codec.h"
 #include "nts_session.h"
 
