@@ -98,7 +98,7 @@ struct TFailure {
   const char* Host;
   const char* Cause;
   int TimeoutMs = DefaultNtsKeTimeoutMs;
-  bool OtherCaFile = false;  // trust a CA file that did not sign the server's certificate
+  enum { TestCa, OtherCa, SystemStore } Trust = TestCa;  // which certificates are trusted
 };
 
 TKeResponderPlan Serving(std::vector<std::uint8_t> response, TCertificatePlan certificate = {}) {
@@ -145,8 +145,10 @@ TEST_P(NtsKeyExchangeFailure, ThrowsOneLineNamingTheServerAndTheCause) {
     // A port that was free a moment ago, and nothing listens on it now.
     port = TNtsKeResponder("127.0.0.1", Serving({})).Port();
   }
-  TNtsKeOptions options =
-      Options(row.Host, port, row.OtherCaFile ? otherCaFile.Path() : trust.CaFile.Path());
+  const std::string caFile = row.Trust == TFailure::TestCa    ? trust.CaFile.Path()
+                             : row.Trust == TFailure::OtherCa ? otherCaFile.Path()
+                                                              : "";
+  TNtsKeOptions options = Options(row.Host, port, caFile);
   options.TimeoutMs = row.TimeoutMs;
   try {
     RunNtsKeyExchange(options);
@@ -168,7 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return Serving(KeResponse(GoodKeRecords()), ExpiredCertificate()); },
                  "localhost", "certificate expired"},
         TFailure{"CertificateNotTrusted", [] { return Serving(KeResponse(GoodKeRecords())); },
-                 "localhost", "certificate not trusted", DefaultNtsKeTimeoutMs, true},
+                 "localhost", "certificate not trusted", DefaultNtsKeTimeoutMs, TFailure::OtherCa},
+        // Without a CA file the system's store decides, and it does not hold the test's CA.
+        TFailure{"NotInTheSystemStore", [] { return Serving(KeResponse(GoodKeRecords())); },
+                 "localhost", "certificate not trusted", DefaultNtsKeTimeoutMs,
+                 TFailure::SystemStore},
         TFailure{"CertificateForAnotherName",
                  [] {
                    return Serving(KeResponse(GoodKeRecords()),
