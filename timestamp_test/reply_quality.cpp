@@ -1,24 +1,9 @@
 #include "reply_quality.h"
 
-bool IsStaleReply(const TNTPPacket& request, const TNTPPacket& reply) {
-  return reply.OriginateTimestamp != request.TransmitTimestamp;
-}
-
-bool IsKissOfDeath(const TNTPPacket& request, const TNTPPacket& reply) {
-  return !IsStaleReply(request, reply) && reply.Stratum == 0;
-}
-
-std::string KissCode(const TNTPPacket& reply) {
-  std::string code;
-  for (const std::uint8_t byte : reply.ReferenceIdentifier) {
-    code += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
-  }
-  return code;
-}
-
-void TReplyCounts::Add(const TNTPPacket& request, const TNTPPacket& reply) {
-  if (IsStaleReply(request, reply)) ++Stale;
-  if (IsKissOfDeath(request, reply)) {
+void TReplyCounts::Add(const TNTPPacket& request, const TNTPPacket& reply, int replyLength) {
+  if (IsStaleReply(request, reply, replyLength)) {
+    ++Stale;
+  } else if (IsKissOfDeath(request, reply)) {
     ++KissOfDeath;
     KissCodes.insert(KissCode(reply));
   }
@@ -31,6 +16,6 @@ std::string KissCodeList(const TReplyCounts& counts) {
 }
 
 void TReplyQuality::Add(const TCallRecord& call) {
-  Reference.Add(call.Request, call.RefReply);
-  Server.Add(call.Request, call.TestReply);
+  Reference.Add(call.Request, call.RefReply, call.RefReplyLength);
+  Server.Add(call.Request, call.TestReply, call.TestReplyLength);
 }

@@ -94,20 +94,22 @@ void TTimestampTest::TakeSample() {
   CopyBytes(State.RefPacket, State.RefSendBuffer.data());
   CopyBytes(State.RefPacket, State.TestSendBuffer.data());
 
+  int refReplyLength = 0;
   ForServer(ReferenceServerName, ReferenceHostText, [&] {
     IdUDPClientRef.SendBuffer(State.RefSendBuffer);
     RefRequests.Remember(request.TransmitTimestamp);
-    ReceiveReply(IdUDPClientRef, State.RefReceiveBuffer, request.TransmitTimestamp, RefRequests,
-                 ReplyWaitMs);
+    refReplyLength = ReceiveReply(IdUDPClientRef, State.RefReceiveBuffer, request.TransmitTimestamp,
+                                  RefRequests, ReplyWaitMs);
   });
   const TClockReading receiveReading = ReadUtcClock();
   const double receiveTime = DateTimeFromReading(receiveReading);
 
+  int testReplyLength = 0;
   ForServer(TestServerName, TestHostText, [&] {
     IdUDPClientGetNTP.SendBuffer(State.TestSendBuffer);
     TestRequests.Remember(request.TransmitTimestamp);
-    ReceiveReply(IdUDPClientGetNTP, State.TestReceiveBuffer, request.TransmitTimestamp,
-                 TestRequests, ReplyWaitMs);
+    testReplyLength = ReceiveReply(IdUDPClientGetNTP, State.TestReceiveBuffer,
+                                   request.TransmitTimestamp, TestRequests, ReplyWaitMs);
   });
 
   std::memcpy(&State.RefPacket, State.RefReceiveBuffer.data(), NTPPacketSize);
@@ -131,8 +133,14 @@ void TTimestampTest::TakeSample() {
   Store.ReceiveTimes[i] = receiveTime * MicrosecondsPerDay;
 
   if (i <= QuickCheckSlot) PrintQuickCheck(receiveStamp);
-  const TCallRecord call{i,       sendReading,     receiveReading,
-                         request, State.RefPacket, State.TestPacket};
+  const TCallRecord call{i,
+                         sendReading,
+                         receiveReading,
+                         request,
+                         State.RefPacket,
+                         State.TestPacket,
+                         refReplyLength,
+                         testReplyLength};
   Quality.Add(call);
   Exact.Add(call);
   if (OnCallStored) OnCallStored(call);

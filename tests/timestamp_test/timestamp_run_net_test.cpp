@@ -385,32 +385,41 @@ TEST_F(Exchange, LateReplyToAnEarlierRequestIsDroppedAndTheNextCallTakesItsOwn) 
 }
 
 TEST_F(Exchange, RunAgainstALaggingServerIsStaleOnlyInItsLateCalls) {
-  // Every 100th request of the test server is answered 70 ms late: 25 in a run. Each
-  // reference reply waits 1 ms, so that every request carries its own millisecond.
-  Reference.SetNtpRule(NtpReply({.Delay = 1ms}));
+  // Every 100th request of the test server is answered 70 ms late: 25 in a run. A reference
+  // that answers at once lets several calls share a millisecond, and so a Transmit
+  // Timestamp: a late call's kept reply then carries its own call's Originate.
+  const struct {
+    const char* Name;
+    std::chrono::milliseconds ReferenceDelay;
+  } cases[] = {{"reference at once", 0ms}, {"reference after 1 ms", 1ms}};
   Reference.RaisePriority();
   TestServer.RaisePriority();
-  auto requests = std::make_shared<std::atomic<int>>(0);
-  TestServer.SetNtpRule([requests](const TReceivedRequest& request) {
-    const bool late = ++*requests % 100 == 0;
-    return NtpReply({.Delay = late ? 70ms : 0ms})(request);
-  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Reference.SetNtpRule(NtpReply({.Delay = c.ReferenceDelay}));
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    TestServer.SetNtpRule([requests](const TReceivedRequest& request) {
+      const bool late = ++*requests % 100 == 0;
+      return NtpReply({.Delay = late ? 70ms : 0ms})(request);
+    });
+    TestServer.ClearRequests();
 
-  Probe->Run("127.0.0.1", TestHost);
+    Probe->Run("127.0.0.1", TestHost);
 
-  EXPECT_EQ(Probe->ReplyQuality().Server.Stale, 25);
-  EXPECT_EQ(Probe->ReplyQuality().Reference.Stale, 0);
-  // Slot s holds request s + 1 (the warm-up was request 1): a late one keeps the slot
-  // before's reply, every other slot its own, with the server's true receive time.
-  const auto test = NtpRequests(TestServer);
-  ASSERT_EQ(test.size(), 2500u);
-  for (int s = 2; s < SampleCount; ++s) {
-    const bool late = (s + 1) % 100 == 0;
-    const TNTPTimestamp ownRx = NtpTimestampFromReading(test[s].Arrival);
-    if (late) {
-      ASSERT_EQ(Samples().ServerRXTimes[s], Samples().ServerRXTimes[s - 1]) << "slot " << s;
-    } else {
-      ASSERT_EQ(Samples().ServerRXTimes[s], Micros(ownRx)) << "slot " << s;
+    EXPECT_EQ(Probe->ReplyQuality().Server.Stale, 25);
+    EXPECT_EQ(Probe->ReplyQuality().Reference.Stale, 0);
+    // Slot s holds request s + 1 (the warm-up was request 1): a late one keeps the slot
+    // before's reply, every other slot its own, with the server's true receive time.
+    const auto test = NtpRequests(TestServer);
+    ASSERT_EQ(test.size(), 2500u);
+    for (int s = 2; s < SampleCount; ++s) {
+      const bool late = (s + 1) % 100 == 0;
+      const TNTPTimestamp ownRx = NtpTimestampFromReading(test[s].Arrival);
+      if (late) {
+        ASSERT_EQ(Samples().ServerRXTimes[s], Samples().ServerRXTimes[s - 1]) << "slot " << s;
+      } else {
+        ASSERT_EQ(Samples().ServerRXTimes[s], Micros(ownRx)) << "slot " << s;
+      }
     }
   }
 }
