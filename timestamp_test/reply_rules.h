@@ -1,9 +1,24 @@
 #pragma once
-// What counts as a fresh reply to a client request: the exchange's packet tests, in one place.
-// Replies are judged, never changed: the sample store keeps what came.
+// What counts as a reply to a client request, and as a fresh one: the exchange's packet tests,
+// in one place. Replies are judged, never changed: the sample store keeps what came.
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "ntp_definitions.h"
+#include "request_history.h"
+
+using TPacketBuffer = std::array<std::uint8_t, NTPPacketSize>;
+
+// Whether a datagram that the exchange's receive took (its first bytes in buffer, length in
+// all) is no reply to the request just sent, to be dropped while the wait goes on:
+// - a control (mode 6) or private (mode 7) message, of any length: never a reply to a client;
+// - a 48-byte reply whose Originate Timestamp is that of an earlier request in sent, and not
+//   transmit (this request's): a late reply. Two requests of the same millisecond carry the
+//   same stamp: a late reply to the first passes as the second's.
+// Any other datagram is the reply, also one whose Originate matches no request at all.
+bool IsNoReplyToRequest(const TPacketBuffer& buffer, int length, const TNTPTimestamp& transmit,
+                        const TRequestHistory& sent);
 
 // The reply's Originate Timestamp is not the request's Transmit Timestamp: a late or repeated
 // reply, or none at all.
