@@ -1,7 +1,7 @@
 #pragma once
-// Checks of the replies of a run that the sample store does not make: stale replies and
-// kiss-o'-death replies (see reply_rules.h), counted per server. Reported only; the stored
-// samples stay as they are.
+// Checks of the replies of a run that the sample store does not make: stale, kiss-o'-death
+// and invalid replies (see reply_rules.h), counted per server, and which calls had a valid
+// sample from both servers. Reported only; the stored samples stay as they are.
 #include <set>
 #include <string>
 
@@ -12,13 +12,17 @@ struct TReplyCounts {
   int Stale = 0;
   int KissOfDeath = 0;
   std::set<std::string> KissCodes;
+  int Invalid = 0;
+  std::set<std::string> InvalidReasons;  // "LI 3", "stratum 16", ...
 
   // replyLength: the bytes that the call's receive took, 0 when no datagram answered in time.
   void Add(const TNTPPacket& request, const TNTPPacket& reply, int replyLength = NTPPacketSize);
 };
 
-// The kiss codes seen, as " (RATE, DENY)"; empty when there were none.
+// The kiss codes seen, as " (DENY, RATE)"; empty when there were none.
 std::string KissCodeList(const TReplyCounts& counts);
+// The reasons of the invalid replies, as " (LI 3, stratum 16)"; empty when there were none.
+std::string InvalidReasonList(const TReplyCounts& counts);
 
 struct TReplyQuality {
   TReplyCounts Reference;
@@ -26,3 +30,6 @@ struct TReplyQuality {
 
   void Add(const TCallRecord& call);
 };
+
+// Both servers' replies of the call are valid samples: its exact values count.
+bool IsPairedCall(const TCallRecord& call);

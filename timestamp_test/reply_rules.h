@@ -1,9 +1,11 @@
 #pragma once
-// What counts as a reply to a client request, and as a fresh one: the exchange's packet tests,
-// in one place. Replies are judged, never changed: the sample store keeps what came.
+// What counts as a reply to a client request, as a fresh one and as a valid sample: the
+// exchange's packet tests, in one place. Replies are judged, never changed: the sample store
+// keeps what came.
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ntp_definitions.h"
 #include "request_history.h"
@@ -28,8 +30,19 @@ bool IsStaleReply(const TNTPPacket& request, const TNTPPacket& reply);
 // the reply kept from the call before would pass the test above.
 bool IsStaleReply(const TNTPPacket& request, const TNTPPacket& reply, int replyLength);
 
-// A reply to this request (not stale) with stratum 0.
+// A reply to this request (not stale) with stratum 0 and a kiss code: one to four printable
+// ASCII characters in the Reference Identifier, left-justified and zero-filled.
 bool IsKissOfDeath(const TNTPPacket& request, const TNTPPacket& reply);
-// The Reference Identifier as four ASCII characters; bytes outside the printable range
-// show as '?'.
+// The Reference Identifier as ASCII characters, without its zero fill; other bytes outside
+// the printable range show as '?'.
 std::string KissCode(const TNTPPacket& reply);
+
+// What a call's reply is worth, in this order: stale, else a kiss-o'-death, else invalid when
+// it says its server cannot be trusted or is no server reply (InvalidReplyReasons), else a
+// valid sample.
+enum class TReplyVerdict { Valid, Stale, KissOfDeath, Invalid };
+TReplyVerdict JudgeReply(const TNTPPacket& request, const TNTPPacket& reply, int replyLength);
+// What makes a fresh reply that is no kiss-o'-death invalid, as short texts: "LI 3" (alarm,
+// not synchronised), "stratum 0" or "stratum 16" and above, "mode 3" (anything but 4, server),
+// "short (40 bytes)" (its tail is an older datagram's). Empty for a valid sample.
+std::vector<std::string> InvalidReplyReasons(const TNTPPacket& reply, int replyLength);

@@ -142,7 +142,7 @@ void TTimestampTest::TakeSample() {
                          refReplyLength,
                          testReplyLength};
   Quality.Add(call);
-  Exact.Add(call);
+  if (IsPairedCall(call)) Exact.Add(call);
   if (OnCallStored) OnCallStored(call);
 }
 

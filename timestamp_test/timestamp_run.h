@@ -1,8 +1,8 @@
 #pragma once
 // The timestamp test: runs of 2500 paired exchanges with a reference server and a test
 // server, the sample store they fill, the exchange state, and what the run's replies say
-// about their servers (stale and kiss-o'-death replies, exact values). One object owns it
-// all; the window (or the CLI) holds one and calls Run, then ShowResults.
+// about their servers (stale, kiss-o'-death and invalid replies, exact values). One object
+// owns it all; the window (or the CLI) holds one and calls Run, then ShowResults.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -73,8 +73,8 @@ class TTimestampTest {
   // Analyses the store and refills the five result series; returns the analysis.
   TRunAnalysis ShowResults(const TResultSeries& series) const;
 
-  // Appends to the diagnostics list a line per server that sent stale or kiss-o'-death
-  // replies in the finished run; nothing after a clean run.
+  // Appends to the diagnostics list a line per server that sent stale, kiss-o'-death or
+  // invalid replies in the finished run; nothing after a clean run.
   void AppendReplyWarnings();
 
   // Read-only views of the state.
@@ -84,7 +84,7 @@ class TTimestampTest {
   const TExchangeState& Exchange() const { return State; }
   const TUdpClient& ReferenceClient() const { return IdUDPClientRef; }
   const TUdpClient& TestClient() const { return IdUDPClientGetNTP; }
-  // Reply checks and exact values of the stored calls of the last run.
+  // Reply checks of the stored calls of the last run, and exact values of its paired calls.
   const TReplyQuality& ReplyQuality() const { return Quality; }
   const TExactValues& ExactValues() const { return Exact; }
 

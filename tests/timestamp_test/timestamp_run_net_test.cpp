@@ -384,6 +384,38 @@ TEST_F(Exchange, LateReplyToAnEarlierRequestIsDroppedAndTheNextCallTakesItsOwn) 
   }
 }
 
+TEST_F(Exchange, ExactValuesCoverOnlyCallsWithFreshValidRepliesFromBoth) {
+  // Requests 1 (the warm-up) to 7, slots 1 to 6. The reference misses request 3 (slot 2) and
+  // kisses request 6 (slot 5); the test server is unsynchronised at request 5 (slot 4).
+  for (int request = 1; request <= 7; ++request) {
+    if (request == 3) {
+      Reference.QueueNtp(Silence());
+    } else if (request == 6) {
+      Reference.QueueNtp(NtpReply({.Stratum = 0, .ReferenceId = {'R', 'A', 'T', 'E'}}));
+    } else {
+      Reference.QueueNtp(NtpReply());
+    }
+    TestServer.QueueNtp(request == 5 ? NtpReply({.LiVnMode = 0xE4, .Stratum = 16}) : NtpReply());
+  }
+  WarmUp();
+  for (int slot = 1; slot <= 6; ++slot) StoredCall();
+
+  const TExactValues& exact = Probe->ExactValues();
+  const bool paired[] = {false, true, false, true, false, false, true};
+  for (int slot = 0; slot <= 6; ++slot) EXPECT_EQ(exact.Stored[slot], paired[slot]) << slot;
+  EXPECT_EQ(exact.StoredSlots(), 3);
+  const TReplyQuality& quality = Probe->ReplyQuality();
+  EXPECT_EQ(quality.Reference.Stale, 1);
+  EXPECT_EQ(quality.Reference.KissOfDeath, 1);
+  EXPECT_EQ(quality.Reference.Invalid, 0);
+  EXPECT_EQ(quality.Server.Stale, 0);
+  EXPECT_EQ(quality.Server.Invalid, 1);
+  EXPECT_EQ(quality.Server.InvalidReasons, (std::set<std::string>{"LI 3", "stratum 16"}));
+  // The sample store keeps every call, as the window's charts show it.
+  EXPECT_EQ(Samples().ServerRXTimes[4],
+            Micros(NtpTimestampFromReading(NtpRequests(TestServer)[4].Arrival)));
+}
+
 TEST_F(Exchange, RunAgainstALaggingServerIsStaleOnlyInItsLateCalls) {
   // Every 100th request of the test server is answered 70 ms late: 25 in a run. A reference
   // that answers at once lets several calls share a millisecond, and so a Transmit
