@@ -90,6 +90,10 @@ TEST_P(PeersFullRun, EveryReplyIsFreshAndTheScaleHoldsTheLargestServerTime) {
     }
     largestServerTime = std::max(largestServerTime, ServerMicroseconds(call.TestReply));
   }
+  // Both synchronised servers give valid samples: every stored call is paired.
+  EXPECT_EQ(test.ReplyQuality().Reference.Invalid, 0);
+  EXPECT_EQ(test.ReplyQuality().Server.Invalid, 0);
+  EXPECT_EQ(test.ExactValues().StoredSlots(), SampleCount - 1);
 
   // The smallest scale that the largest TX - RX lies strictly below (or the last one).
   const auto holding = std::find_if(ServerScales.begin(), ServerScales.end(),
