@@ -1,32 +1,26 @@
 // ntpprobe-cli check: one run, judged by thresholds, reported as a monitoring plugin.
-#include <memory>
 #include <optional>
 
 #include "check_report.h"
 #include "commands.h"
 #include "error_text.h"
+#include "server_pair_run.h"
 
 int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostResolver& resolver) {
   const TCheckThresholds thresholds{options.WarnTxRx,   options.CritTxRx,  options.WarnOffset,
                                     options.CritOffset, options.WarnStale, options.CritStale};
-  TLineDiagnostics diagnostics;
-  TTextVersionLabel refVersion;
-  TTextVersionLabel testVersion;
   try {
-    auto test = std::make_unique<TTimestampTest>(diagnostics, refVersion, testVersion, TextLocale{},
-                                                 resolver);
-    test->SetPorts(options.ReferencePort.value_or(options.Port),
-                   options.ServerPort.value_or(options.Port));
+    TServerPairRun run(options, resolver);
     try {
-      RunCalls(*test, options.Reference, options.Server, options.Calls);
+      run.Run();
     } catch (const ESocketError& e) {
       out << CheckProblemLine(CheckCritical, ErrorLine(e)) << '\n';
       return CheckCritical;
     }
-    const TReplyQuality& quality = test->ReplyQuality();
-    const int storedCalls = test->SampleIndex() - 1;
+    const TReplyQuality& quality = run.Test->ReplyQuality();
+    const int storedCalls = run.Test->SampleIndex() - 1;
     std::optional<TCheckValues> values;
-    if (const auto summary = SummariseRun(test->ExactValues())) {
+    if (const auto summary = SummariseRun(run.Test->ExactValues())) {
       values = CheckValuesOf(*summary, quality.Server);
     }
     // The reference is always held to the half rule: the stale ranges judge the test server.
