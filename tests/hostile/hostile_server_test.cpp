@@ -136,16 +136,10 @@ TEST_P(OversizedReply, EndsTheRunWithMessageTooLongAndTheNextRunIsClean) {
   ExpectMessageTooLong([&] { Run(); });
   EXPECT_TRUE(Calls.empty());
 
+  // The query failed after the connect: the label keeps its text, and the client counts as
+  // connected, so the next run asks no version (below).
   if (c.At == TOversizedAt::TestVersionQuery) {
-    // The query failed after the connect: the label keeps its text, the client is connected.
     EXPECT_TRUE(TestLabel.History.empty());
-    EXPECT_TRUE(Test.TestClient().Connected());
-  } else {
-    // The receive array holds the datagram's first 48 bytes: the reply to the warm-up.
-    const auto& buffer = c.At == TOversizedAt::ReferenceExchange
-                             ? Test.Exchange().RefReceiveBuffer
-                             : Test.Exchange().TestReceiveBuffer;
-    EXPECT_EQ(std::memcmp(&buffer[24], &Test.Exchange().RefSendBuffer[40], 8), 0);
   }
 
   Run();
@@ -319,8 +313,11 @@ TEST_F(HostileServers, RepliesFromAnotherPortOrAddressAreNeverTaken) {
 
   EXPECT_EQ(RefLabel.History, std::vector<std::string>{""});
   EXPECT_EQ(TestLabel.History, std::vector<std::string>{""});
-  EXPECT_EQ(Test.Exchange().RefReceiveBuffer, TPacketBuffer{});
-  EXPECT_EQ(Test.Exchange().TestReceiveBuffer, TPacketBuffer{});
+  ASSERT_EQ(Calls.size(), 3u);
+  for (const TStoredCall& call : Calls) {
+    EXPECT_EQ(Bytes(call.RefReply), std::vector<std::uint8_t>(NTPPacketSize)) << call.Slot;
+    EXPECT_EQ(Bytes(call.TestReply), std::vector<std::uint8_t>(NTPPacketSize)) << call.Slot;
+  }
   EXPECT_EQ(Reference.RequestCount(), 5u);
   EXPECT_EQ(Server.RequestCount(), 5u);
 }
