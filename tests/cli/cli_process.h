@@ -31,6 +31,7 @@ class TTempFolder {
   TTempFolder& operator=(const TTempFolder&) = delete;
 
   std::filesystem::path operator/(const std::string& name) const { return Path / name; }
+  const std::filesystem::path& Folder() const { return Path; }
 
  private:
   std::filesystem::path Path;
