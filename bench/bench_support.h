@@ -1,6 +1,5 @@
 #pragma once
-// Small helpers shared by the benchmark programs: stopwatches, a client socket, and sinks
-// for the core's screen interfaces that throw everything away.
+// Small helpers shared by the benchmark programs: stopwatches and a client socket.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -9,9 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-
-#include "ui_sinks.h"
 
 inline std::int64_t ReadNanoseconds(clockid_t clock) {
   timespec ts{};
@@ -51,16 +47,3 @@ inline int ConnectLoopback(std::uint32_t host, int port) {
   }
   return fd;
 }
-
-class TNullDiagnostics : public IDiagnosticsList {
- public:
-  void Clear() override {}
-  void Append(const std::string&) override {}
-  void RepaintNow() override {}
-};
-
-class TNullVersionLabel : public IVersionLabel {
- public:
-  void SetVersion(const std::string&) override {}
-  void RepaintNow() override {}
-};

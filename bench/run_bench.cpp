@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "bench_support.h"
+#include "recording_sinks.h"
 #include "timestamp_run.h"
 
 int main(int argc, char** argv) {
@@ -12,9 +13,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s REFERENCE-PORT TEST-PORT\n", argv[0]);
     return 2;
   }
-  TNullDiagnostics diagnostics;
-  TNullVersionLabel refLabel;
-  TNullVersionLabel testLabel;
+  TRecordingDiagnostics diagnostics;
+  TRecordingVersionLabel refLabel;
+  TRecordingVersionLabel testLabel;
   TTimestampTest test(diagnostics, refLabel, testLabel);
   test.SetPorts(std::atoi(argv[1]), std::atoi(argv[2]));
 

@@ -8,9 +8,9 @@
 int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostResolver& resolver) {
   const TCheckThresholds thresholds{options.WarnTxRx,   options.CritTxRx,  options.WarnOffset,
                                     options.CritOffset, options.WarnStale, options.CritStale};
-  TLineDiagnostics diagnostics;
-  TTextVersionLabel refVersion;
-  TTextVersionLabel testVersion;
+  TRecordingDiagnostics diagnostics;
+  TRecordingVersionLabel refVersion;
+  TRecordingVersionLabel testVersion;
   try {
     auto test = std::make_unique<TTimestampTest>(diagnostics, refVersion, testVersion, TextLocale{},
                                                  resolver);

@@ -54,9 +54,9 @@ bool TakeRun(TTimestampTest& test, const TRunOptions& options, std::ostream& err
 
 int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
                const THostResolver& resolver) {
-  TLineDiagnostics diagnostics;
-  TTextVersionLabel refVersion;
-  TTextVersionLabel testVersion;
+  TRecordingDiagnostics diagnostics;
+  TRecordingVersionLabel refVersion;
+  TRecordingVersionLabel testVersion;
   auto test = std::make_unique<TTimestampTest>(diagnostics, refVersion, testVersion, TextLocale{},
                                                resolver);
   const int referencePort = options.ReferencePort.value_or(options.Port);
@@ -87,7 +87,8 @@ int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
     err << error << '\n';
     exitCode = ExitRuntimeError;
   }
-  if (!options.PngPath.empty() && !(error = WriteChartsPng(*test, options.PngPath)).empty()) {
+  if (!options.PngPath.empty() &&
+      !(error = WriteChartsPng(result->Analysis, options.PngPath)).empty()) {
     err << error << '\n';
     exitCode = ExitRuntimeError;
   }

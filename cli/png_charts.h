@@ -4,13 +4,13 @@
 // that says so.
 #include <string>
 
-#include "timestamp_run.h"
+#include "run_analysis.h"
 
 inline constexpr const char* ChartsMissingText =
     "--png needs the chart renderer, which the package ntpprobe installs";
 
 // Whether the chart renderer module is there.
 bool ChartsAvailable();
-// Refills the charts from the test's sample store and saves them; returns an error text,
-// empty on success.
-std::string WriteChartsPng(const TTimestampTest& test, const std::string& path);
+// Fills the charts from a run's analysis and saves them; returns an error text, empty on
+// success.
+std::string WriteChartsPng(const TRunAnalysis& analysis, const std::string& path);

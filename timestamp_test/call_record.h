@@ -1,7 +1,7 @@
 #pragma once
 // What one stored call of the timestamp test saw, raw: the clock readings behind its stored
 // send and receive times, the request and both replies as the exchange used them.
-#include "clocks.h"
+#include "clock_reading.h"
 #include "ntp_definitions.h"
 
 struct TCallRecord {

@@ -1,5 +1,6 @@
-// Calendar fields of UTC times, also before 1970 and across the leap-year rules.
-#include "calendar.h"
+// Date-time values and the calendar fields of UTC times, also before 1970 and across the
+// leap-year rules.
+#include "date_time.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,32 @@ TEST(Calendar, SplitsDaysDownwardsAndFollowsTheLeapRules) {
     EXPECT_EQ(civil.Date, c.Date);
     EXPECT_EQ(civil.TimeOfDay.to_duration().count(), c.MillisecondOfDay);
   }
-  EXPECT_EQ(NTPEraStart, sys_days{1900y / January / 1});
-  EXPECT_EQ(NTPEraStart.time_since_epoch().count(), -25'567);
+}
+
+TEST(DateTime, WholeMillisecondsAndDateTimeValuesConvertBothWays) {
+  const struct {
+    std::int64_t Milliseconds;  // since 1970-01-01 00:00 UTC
+    double DateTime;            // days since 1899-12-30 00:00 UTC
+  } cases[] = {
+      {0, 25'569.0},
+      {-86'400'000, 25'568.0},
+      {-1, 25'568.0 + 86'399'999.0 / 86'400'000.0},  // the day is split off downwards
+      {-2'209'161'600'000, 0.0},
+      {1'260'749'137'500, 40'161.0 + 337'500.0 / 86'400'000.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Milliseconds);
+    const TUtcMilliseconds time{std::chrono::milliseconds{c.Milliseconds}};
+    EXPECT_EQ(DateTimeFromMilliseconds(time), c.DateTime);
+    EXPECT_EQ(MillisecondsFromDateTime(c.DateTime), time);
+  }
+}
+
+TEST(DateTime, TimeOfDayTextHasTwoDigitFieldsAndTheGivenSeparator) {
+  using namespace std::chrono;
+  const TCivilTime time = CivilTimeOf(sys_days{2009y / December / 14} + 5min + 7s + 500ms);
+  EXPECT_EQ(TimeOfDayText(time, ":"), "00:05:07");
+  EXPECT_EQ(TimeOfDayText(time, "."), "00.05.07");
+  EXPECT_EQ(TwoDigits(9), "09");
+  EXPECT_EQ(TwoDigits(2009), "09");
 }
