@@ -113,7 +113,7 @@ TFormNTPtime::TFormNTPtime(const TOptions& options)
     auto* widget = new TwyrEdit(options.RegistryLocation, options.RegistryAccessors, this);
     widget->setObjectName(name);
     widget->setGeometry(geometry);
-    widget->setText("127.0.0.1");
+    widget->setText(TUdpClient::DefaultHost);
     widget->NamedAs = namedAs;
     return widget;
   };

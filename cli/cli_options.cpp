@@ -12,25 +12,7 @@
 #include "clock_warp.h"
 #include "exit_codes.h"
 #include "ntpprobe_version.h"
-#include "server_argument.h"
-
-namespace {
-
-const CLI::Validator ServerForm(
-    [](const std::string& text) {
-      return ParseServerArgument(text) ? std::string()
-                                       : std::string("expected ") + ServerArgumentForms;
-    },
-    "SERVER");
-
-// Splits a checked server argument into its host text and its port, if it has one.
-std::optional<int> TakePort(std::string& text) {
-  const TServerArgument server = *ParseServerArgument(text);
-  text = server.Host;
-  return server.Port;
-}
-
-}  // namespace
+#include "server_option.h"
 
 TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
                                std::ostream& err) {
@@ -40,27 +22,11 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
   app.set_version_flag("--version", NtpprobeVersion);
   app.require_subcommand(1);
 
-  const auto portRange = CLI::Range(1, 65535);
-  const auto callsRange = CLI::Range(2, SampleCount);
-
   CLI::App* run = app.add_subcommand(
       "run",
       "Timestamp test: one warm-up call and 2499 stored calls to a reference server and a test "
       "server, then the analysis");
-  run->add_option("REFERENCE", options.Run.Reference,
-                  "Reference server: host name, IPv4 or IPv6 address; HOST:PORT, [IPV6]:PORT")
-      ->required()
-      ->check(ServerForm);
-  run->add_option("SERVER", options.Run.Server, "Test server, in the same forms")
-      ->required()
-      ->check(ServerForm);
-  run->add_option("--port", options.Run.Port, "UDP port of a server given without one")
-      ->check(portRange)
-      ->capture_default_str();
-  run->add_option("--calls", options.Run.Calls,
-                  "Calls to each server, the warm-up call included (fewer for a shorter run)")
-      ->check(callsRange)
-      ->capture_default_str();
+  AddServerPairOptions(*run, options.Run);
   run->add_flag("--json", options.Run.Json, "Print one JSON object instead of the report");
   run->add_option("--csv", options.Run.CsvPath, "Write the samples and per-slot results as CSV")
       ->type_name("FILE");
@@ -70,14 +36,13 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
 
   CLI::App* version =
       app.add_subcommand("version", "Ask one server for its version string (NTP mode 6)");
+  std::optional<int> versionHostPort;
   version
       ->add_option("HOST", options.Version.Host,
                    "Server: host name, IPv4 or IPv6 address; HOST:PORT, [IPV6]:PORT")
       ->required()
-      ->check(ServerForm);
-  version->add_option("--port", options.Version.Port, "UDP port of a server given without one")
-      ->check(portRange)
-      ->capture_default_str();
+      ->transform(ServerForm(versionHostPort));
+  AddPortOption(*version, options.Version.Port);
   version->add_flag("--json", options.Version.Json, "Print one JSON object: host, port, version");
 
   CLI::App* clockSequence = app.add_subcommand(
@@ -109,20 +74,7 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
       "thresholds; one status line with performance data, exit 0 OK, 1 WARNING, 2 CRITICAL, "
       "3 UNKNOWN");
   TCheckOptions& checkOptions = options.Check;
-  check
-      ->add_option("REFERENCE", checkOptions.Reference,
-                   "Reference server: host name, IPv4 or IPv6 address; HOST:PORT, [IPV6]:PORT")
-      ->required()
-      ->check(ServerForm);
-  check->add_option("SERVER", checkOptions.Server, "Test server, in the same forms")
-      ->required()
-      ->check(ServerForm);
-  check->add_option("--port", checkOptions.Port, "UDP port of a server given without one")
-      ->check(portRange)
-      ->capture_default_str();
-  check->add_option("--calls", checkOptions.Calls, "Calls to each server, the warm-up included")
-      ->check(callsRange)
-      ->capture_default_str();
+  AddServerPairOptions(*check, checkOptions);
   const struct {
     const char* Name;
     std::optional<TThresholdRange>& Range;
@@ -173,17 +125,13 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
 
   if (run->parsed()) {
     options.Command = TCommand::Run;
-    options.Run.ReferencePort = TakePort(options.Run.Reference);
-    options.Run.ServerPort = TakePort(options.Run.Server);
   } else if (version->parsed()) {
     options.Command = TCommand::Version;
-    options.Version.Port = TakePort(options.Version.Host).value_or(options.Version.Port);
+    options.Version.Port = versionHostPort.value_or(options.Version.Port);
   } else if (clockSequence->parsed()) {
     options.Command = TCommand::ClockSequence;
   } else if (check->parsed()) {
     options.Command = TCommand::Check;
-    options.Check.ReferencePort = TakePort(options.Check.Reference);
-    options.Check.ServerPort = TakePort(options.Check.Server);
   }
   return {options, ExitSuccess};
 }

@@ -7,18 +7,12 @@
 #include <string>
 
 #include "clock_sequence.h"
-#include "run_analysis.h"
+#include "server_pair_options.h"
 #include "threshold_range.h"
 
 enum class TCommand { Run, Version, ClockSequence, Check };
 
-struct TRunOptions {
-  std::string Reference;  // host text only; a port given with it goes to ReferencePort
-  std::string Server;
-  int Port = 123;  // the port of a server that carries none
-  std::optional<int> ReferencePort;
-  std::optional<int> ServerPort;
-  int Calls = SampleCount;  // the warm-up call included
+struct TRunOptions : TServerPairOptions {
   bool Json = false;
   std::string CsvPath;
   std::string PngPath;
@@ -27,7 +21,7 @@ struct TRunOptions {
 
 struct TVersionOptions {
   std::string Host;
-  int Port = 123;
+  int Port = TUdpClient::DefaultPort;
   bool Json = false;
 };
 
@@ -39,13 +33,7 @@ struct TClockSequenceOptions {
   bool Json = false;
 };
 
-struct TCheckOptions {
-  std::string Reference;  // host text only, as in TRunOptions
-  std::string Server;
-  int Port = 123;
-  std::optional<int> ReferencePort;
-  std::optional<int> ServerPort;
-  int Calls = SampleCount;
+struct TCheckOptions : TServerPairOptions {
   std::optional<TThresholdRange> WarnTxRx, CritTxRx;
   std::optional<TThresholdRange> WarnOffset, CritOffset;
   std::optional<TThresholdRange> WarnStale, CritStale;

@@ -1,18 +1,15 @@
 #pragma once
-// The commands of ntpprobe-cli. Each writes its results to out and its errors to err
-// and returns the process exit code.
+// The commands of ntpprobe-cli, one file each. Each writes its results to out and its errors
+// to err and returns the process exit code.
 #include <ostream>
 
 #include "cli_options.h"
 #include "clock_command.h"
 #include "exit_codes.h"
-#include "text_sinks.h"
-#include "timestamp_run.h"
 #include "udp_client.h"
 
-// One run of `calls` calls (2..2500, the warm-up included), as the window's Go makes 2500.
-void RunCalls(TTimestampTest& test, const std::string& reference, const std::string& server,
-              int calls);
+// Error messages begin with the program's name, as command-line tools' do.
+inline constexpr const char* ErrorMessagePrefix = "ntpprobe-cli: ";
 
 int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
                const THostResolver& resolver = SystemResolver());

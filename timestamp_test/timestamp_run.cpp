@@ -46,11 +46,9 @@ void TTimestampTest::SetPorts(int referencePort, int testPort) {
   IdUDPClientGetNTP.SetPort(testPort);
 }
 
-void TTimestampTest::Run(const std::string& referenceHost, const std::string& testHost) {
+void TTimestampTest::Run(const std::string& referenceHost, const std::string& testHost, int calls) {
   StartRun(referenceHost, testHost);
-  do {
-    NextCall();
-  } while (!RunComplete());
+  for (int call = 0; call < calls && !RunComplete(); ++call) NextCall();
 }
 
 void TTimestampTest::StartRun(const std::string& referenceHost, const std::string& testHost) {

@@ -58,8 +58,9 @@ class TTimestampTest {
   void SetPorts(int referencePort, int testPort);
 
   // One run: clears the diagnostics list, makes one warm-up call and 2499 stored calls
-  // (slots 1..2499) with the hosts as typed. Socket errors end it, keeping what was done.
-  void Run(const std::string& referenceHost, const std::string& testHost);
+  // (slots 1..2499) with the hosts as typed; a shorter run makes the first `calls` of them
+  // (2..2500, the warm-up included). Socket errors end it, keeping what was done.
+  void Run(const std::string& referenceHost, const std::string& testHost, int calls = SampleCount);
 
   // A run call by call, as Run makes it: StartRun, then NextCall until RunComplete.
   void StartRun(const std::string& referenceHost, const std::string& testHost);
