@@ -37,7 +37,12 @@ std::string FixedPointText(std::int64_t value, int decimals, const std::string& 
   char fraction[24];
   std::snprintf(fraction, sizeof fraction, "%0*llu", decimals,
                 static_cast<unsigned long long>(magnitude % scale));
-  return (negative ? "-" : "") + std::string(text) + separator + fraction;
+  // Appended piece by piece: g++ 12 -O3 warns wrongly (-Wrestrict) about "-" + std::string.
+  std::string result = negative ? "-" : "";
+  result += text;
+  result += separator;
+  result += fraction;
+  return result;
 }
 
 std::string ClockSequenceStepLine(std::int64_t step, const TextLocale& locale) {
