@@ -66,6 +66,10 @@ inline std::uint32_t LoadBigEndian32(const std::uint8_t* bytes) {
 inline std::uint16_t LoadBigEndian16(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
 }
+inline void StoreBigEndian16(std::uint16_t value, std::uint8_t* bytes) {
+  bytes[0] = static_cast<std::uint8_t>(value >> 8);
+  bytes[1] = static_cast<std::uint8_t>(value);
+}
 inline void StoreBigEndian32(std::uint32_t value, std::uint8_t* bytes) {
   bytes[0] = static_cast<std::uint8_t>(value >> 24);
   bytes[1] = static_cast<std::uint8_t>(value >> 16);

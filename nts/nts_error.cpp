@@ -1,0 +1,6 @@
+#include "nts_error.h"
+
+ENtsError::ENtsError(const std::string& server, const std::string& cause)
+    : std::runtime_error("NTS key exchange with " + server + " failed: " + cause),
+      ServerText(server),
+      CauseText(cause) {}
