@@ -11,13 +11,15 @@
 #include "form_ntptime.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s REFERENCE-PORT TEST-PORT\n", argv[0]);
-    return 2;
-  }
+  const TResponderPorts ports = ResponderPortArguments(argc, argv);
   const TFormNTPtime::TOptions options = TFormNTPtime::DefaultOptions();
   QApplication application(argc, argv);
   TFormNTPtime form(options);
+  // A failed run ends the program instead of waiting on a message box that nobody closes.
+  form.ShowErrorBox = [](const QString& message) {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    std::exit(1);
+  };
   form.show();
   while (form.windowHandle() == nullptr || !form.windowHandle()->isExposed()) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -25,7 +27,7 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   form.EditReference->setText("127.0.0.1");
   form.EditServerName->setText("127.0.0.1");
-  form.Test().SetPorts(std::atoi(argv[1]), std::atoi(argv[2]));
+  form.Test().SetPorts(ports.Reference, ports.Test);
 
   std::int64_t begin = 0;
   std::int64_t end = 0;
@@ -36,7 +38,6 @@ int main(int argc, char** argv) {
     if (callsDone == SampleCount) end = MonotonicNanoseconds();
   };
   form.ButtonGo->click();
-  if (end == 0) return 1;  // the run failed
   PrintMilliseconds(end - begin);
   return 0;
 }
