@@ -79,22 +79,59 @@ const char* CheckStatusWord(TCheckStatus status) {
   return "UNKNOWN";
 }
 
+std::string ServerProblems(const std::string& server, const std::string& host,
+                           const TReplyCounts& counts, int storedCalls, bool halfRule) {
+  const std::string of = " of " + std::to_string(storedCalls);
+  std::string problems;
+  const auto add = [&](const std::string& problem) {
+    problems += (problems.empty() ? "" : ", ") + problem;
+  };
+  if (counts.Stale >= storedCalls) {
+    add("no reply to " + std::to_string(counts.Stale) + of + " requests");
+  } else {
+    if (counts.Invalid > 0) {
+      add(ListText(counts.InvalidReasons) + " in " + std::to_string(counts.Invalid) + of +
+          " replies");
+    }
+    const int noTime = counts.Stale + counts.KissOfDeath;
+    if (halfRule && 2 * noTime > storedCalls) {
+      add("stale or KoD replies to " + std::to_string(noTime) + of + " requests" +
+          KissCodeList(counts));
+    }
+  }
+  return problems.empty() ? "" : server + " " + host + ": " + problems;
+}
+
+namespace {
+
+std::string PerfDataOf(const TCheckValues& v, const TCheckThresholds& t) {
+  return PerfData("tx_rx_median", Decimal(v.TxRxMedianUs, 3), "us", {}, {}, "") + " " +
+         PerfData("tx_rx_p99", Decimal(v.TxRxP99Us, 3), "us", t.WarnTxRx, t.CritTxRx, "") + " " +
+         PerfData("rx_offset", Decimal(v.RxOffsetUs, 3), "us", t.WarnOffset, t.CritOffset, "") +
+         " " +
+         PerfData("tx_offset", Decimal(v.TxOffsetUs, 3), "us", t.WarnOffset, t.CritOffset, "") +
+         " " + PerfData("stale", std::to_string(v.Stale), "", t.WarnStale, t.CritStale, "0") + " " +
+         PerfData("kod", std::to_string(v.KissOfDeath), "", {}, {}, "0");
+}
+
+}  // namespace
+
 std::string CheckResultLine(TCheckStatus status, const std::string& serverHost,
                             const TCheckValues& v, const TCheckThresholds& t) {
   std::string summary = "test server " + serverHost + ": TX-RX p99 " + Decimal(v.TxRxP99Us, 1) +
                         "us, RX offset " + Decimal(v.RxOffsetUs, 1) + "us, TX offset " +
                         Decimal(v.TxOffsetUs, 1) + "us, stale " + std::to_string(v.Stale);
   if (v.KissOfDeath > 0) summary += ", KoD " + std::to_string(v.KissOfDeath);
-  const std::string perf =
-      PerfData("tx_rx_median", Decimal(v.TxRxMedianUs, 3), "us", {}, {}, "") + " " +
-      PerfData("tx_rx_p99", Decimal(v.TxRxP99Us, 3), "us", t.WarnTxRx, t.CritTxRx, "") + " " +
-      PerfData("rx_offset", Decimal(v.RxOffsetUs, 3), "us", t.WarnOffset, t.CritOffset, "") + " " +
-      PerfData("tx_offset", Decimal(v.TxOffsetUs, 3), "us", t.WarnOffset, t.CritOffset, "") + " " +
-      PerfData("stale", std::to_string(v.Stale), "", t.WarnStale, t.CritStale, "0") + " " +
-      PerfData("kod", std::to_string(v.KissOfDeath), "", {}, {}, "0");
-  return CheckProblemLine(status, summary) + " | " + perf;
+  return CheckProblemLine(status, summary) + " | " + PerfDataOf(v, t);
 }
 
 std::string CheckProblemLine(TCheckStatus status, const std::string& what) {
   return std::string("NTPPROBE ") + CheckStatusWord(status) + " - " + PluginText(what);
+}
+
+std::string CheckProblemLine(TCheckStatus status, const std::string& problems,
+                             const std::optional<TCheckValues>& values,
+                             const TCheckThresholds& thresholds) {
+  const std::string line = CheckProblemLine(status, problems);
+  return values ? line + " | " + PerfDataOf(*values, thresholds) : line;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The sample store and its per-slot analysis as CSV: one header line and one row per slot
 // 0 to 2499, values in microseconds, written so that they read back to the same doubles.
-#include <ostream>
 #include <string>
 
 #include "run_result.h"
@@ -10,6 +9,4 @@ inline constexpr const char* CsvHeader =
     "slot,send_us,receive_us,ref_mid_us,server_rx_us,server_tx_us,server_diff_us,"
     "client_diff_us,rx_offset_us,tx_offset_us";
 
-void WriteCsv(const TRunResult& result, std::ostream& out);
-// Writes the CSV file; returns an error text, empty on success.
-std::string WriteCsvFile(const TRunResult& result, const std::string& path);
+std::string CsvText(const TRunResult& result);

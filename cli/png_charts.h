@@ -1,7 +1,7 @@
 #pragma once
 // The four result charts of a run drawn into one PNG image, without a display, by the chart
-// renderer module that the package ntpprobe installs; without it, no charts, and one line
-// that says so.
+// renderer module that the package ntpprobe installs; without it, or with one of another
+// interface version, no charts, and one line that says so.
 #include <string>
 
 #include "run_analysis.h"
@@ -9,8 +9,9 @@
 inline constexpr const char* ChartsMissingText =
     "--png needs the chart renderer, which the package ntpprobe installs";
 
-// Whether the chart renderer module is there.
-bool ChartsAvailable();
-// Fills the charts from a run's analysis and saves them; returns an error text, empty on
-// success.
-std::string WriteChartsPng(const TRunAnalysis& analysis, const std::string& path);
+// Why --png cannot be drawn (no module, or one that this program cannot use), empty when it
+// can. Loads the module, once.
+std::string ChartsProblem();
+// Fills the charts from a run's analysis and draws them into png; returns why it could not,
+// empty on success.
+std::string RenderChartsPng(const TRunAnalysis& analysis, std::string& png);

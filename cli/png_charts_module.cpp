@@ -1,6 +1,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "ntpprobe_version.h"
 #include "png_charts.h"
 #include "png_renderer_interface.h"
 #include "recording_sinks.h"
@@ -16,32 +17,62 @@ std::string FindChartsModule() {
       {NTPPROBE_CHARTS_MODULE_FILE, NTPPROBE_CHARTS_MODULE_DIR "/" NTPPROBE_CHARTS_MODULE_FILE});
 }
 
-}  // namespace
+struct TChartsModule {
+  TRenderChartsPng Render = nullptr;
+  std::string Problem;  // when Render is none
+};
 
-bool ChartsAvailable() {
-  return !FindChartsModule().empty();
+TChartsModule LoadChartsModule() {
+  const std::string path = FindChartsModule();
+  if (path.empty()) return {nullptr, ChartsMissingText};
+  try {
+    const TSharedModule module(path);
+    // Only a module of this program's interface version may be called: another one's
+    // functions may take other arguments.
+    const auto version =
+        reinterpret_cast<TChartsInterfaceVersion>(module.Symbol(ChartsInterfaceVersionSymbol));
+    const int found = version ? version() : 1;
+    if (found != ChartsInterfaceVersion) {
+      return {nullptr, "The chart renderer " + path + " has interface version " +
+                           std::to_string(found) + ", not " +
+                           std::to_string(ChartsInterfaceVersion) +
+                           ": install the package ntpprobe of this ntpprobe-cli's version, " +
+                           NtpprobeVersion};
+    }
+    const auto render = reinterpret_cast<TRenderChartsPng>(module.Symbol(RenderChartsPngSymbol));
+    if (render == nullptr) return {nullptr, "Cannot load the chart renderer: " + path};
+    return {render, {}};
+  } catch (const std::runtime_error& e) {
+    return {nullptr, std::string("Cannot load the chart renderer: ") + e.what()};
+  }
 }
 
-std::string WriteChartsPng(const TRunAnalysis& analysis, const std::string& path) {
-  const std::string module = FindChartsModule();
-  if (module.empty()) return ChartsMissingText;
-  TRenderChartsPng render = nullptr;
-  try {
-    const TSharedModule charts(module);
-    render = reinterpret_cast<TRenderChartsPng>(charts.Symbol(RenderChartsPngSymbol));
-  } catch (const std::runtime_error& e) {
-    return std::string("Cannot load the chart renderer: ") + e.what();
-  }
-  if (render == nullptr) return "Cannot load the chart renderer: " + module;
+const TChartsModule& ChartsModule() {
+  static const TChartsModule module = LoadChartsModule();
+  return module;
+}
 
+}  // namespace
+
+std::string ChartsProblem() {
+  return ChartsModule().Problem;
+}
+
+std::string RenderChartsPng(const TRunAnalysis& analysis, std::string& png) {
+  const TChartsModule& module = ChartsModule();
+  if (module.Render == nullptr) return module.Problem;
   std::array<TRecordingChartSeries, ResultSeriesCount> series;
   FillResultSeries(analysis, {series[0], series[1], series[2], series[3], series[4]});
   std::array<TPngSeries, ResultSeriesCount> input{};
   for (std::size_t i = 0; i < ResultSeriesCount; ++i) {
     input[i] = {series[i].Points.data(), series[i].Points.size()};
   }
+  const TPngSink keep = [](void* context, const unsigned char* bytes, std::size_t size) {
+    static_cast<std::string*>(context)->assign(reinterpret_cast<const char*>(bytes), size);
+  };
   std::array<char, 512> error{};
-  if (render(input.data(), input.size(), path.c_str(), error.data(), error.size()) != 0) {
+  png.clear();
+  if (module.Render(input.data(), input.size(), keep, &png, error.data(), error.size()) != 0) {
     return error.data();
   }
   return {};

@@ -37,3 +37,11 @@ int TUdpClient::LocalPort() const {
   if (::getsockname(Socket, local.Get(), &local.Size) != 0) return 0;
   return PortOf(local);
 }
+
+int TUdpClient::ReceiveBuffer(std::span<std::uint8_t> buffer, int timeoutMs) {
+  const int length = ReceiveDatagram(buffer, timeoutMs);
+  if (static_cast<std::size_t>(length) > buffer.size()) {
+    ThrowSocketError(SocketErrorMessageTooLong);
+  }
+  return length;
+}

@@ -1,36 +1,53 @@
 #include "reply_quality.h"
 
-bool IsStaleReply(const TNTPPacket& request, const TNTPPacket& reply) {
-  return reply.OriginateTimestamp != request.TransmitTimestamp;
+namespace {
+
+std::string ParenthesisedList(const std::set<std::string>& texts) {
+  return texts.empty() ? "" : " (" + ListText(texts) + ")";
 }
 
-bool IsKissOfDeath(const TNTPPacket& request, const TNTPPacket& reply) {
-  return !IsStaleReply(request, reply) && reply.Stratum == 0;
+}  // namespace
+
+std::string ListText(const std::set<std::string>& texts) {
+  std::string list;
+  for (const std::string& text : texts) list += (list.empty() ? "" : ", ") + text;
+  return list;
 }
 
-std::string KissCode(const TNTPPacket& reply) {
-  std::string code;
-  for (const std::uint8_t byte : reply.ReferenceIdentifier) {
-    code += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
-  }
-  return code;
-}
-
-void TReplyCounts::Add(const TNTPPacket& request, const TNTPPacket& reply) {
-  if (IsStaleReply(request, reply)) ++Stale;
-  if (IsKissOfDeath(request, reply)) {
-    ++KissOfDeath;
-    KissCodes.insert(KissCode(reply));
+void TReplyCounts::Add(const TNTPPacket& request, const TNTPPacket& reply, int replyLength) {
+  switch (JudgeReply(request, reply, replyLength)) {
+    case TReplyVerdict::Stale:
+      ++Stale;
+      break;
+    case TReplyVerdict::KissOfDeath:
+      ++KissOfDeath;
+      KissCodes.insert(KissCode(reply));
+      break;
+    case TReplyVerdict::Invalid:
+      ++Invalid;
+      for (std::string& reason : InvalidReplyReasons(reply, replyLength)) {
+        InvalidReasons.insert(std::move(reason));
+      }
+      break;
+    case TReplyVerdict::Valid:
+      break;
   }
 }
 
 std::string KissCodeList(const TReplyCounts& counts) {
-  std::string list;
-  for (const std::string& code : counts.KissCodes) list += (list.empty() ? "" : ", ") + code;
-  return list.empty() ? "" : " (" + list + ")";
+  return ParenthesisedList(counts.KissCodes);
+}
+
+std::string InvalidReasonList(const TReplyCounts& counts) {
+  return ParenthesisedList(counts.InvalidReasons);
 }
 
 void TReplyQuality::Add(const TCallRecord& call) {
-  Reference.Add(call.Request, call.RefReply);
-  Server.Add(call.Request, call.TestReply);
+  Reference.Add(call.Request, call.RefReply, call.RefReplyLength);
+  Server.Add(call.Request, call.TestReply, call.TestReplyLength);
+}
+
+bool IsPairedCall(const TCallRecord& call) {
+  return JudgeReply(call.Request, call.RefReply, call.RefReplyLength) == TReplyVerdict::Valid &&
+         JudgeReply(call.Request, call.TestReply, call.TestReplyLength) == TReplyVerdict::Valid;
 }

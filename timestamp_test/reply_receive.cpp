@@ -1,18 +1,8 @@
 #include "reply_receive.h"
 
 #include <chrono>
-#include <cstring>
 
-namespace {
-
-bool AnswersAnEarlierRequest(const TPacketBuffer& datagram, const TNTPTimestamp& transmit,
-                             const TRequestHistory& sent) {
-  TNTPPacket reply;
-  std::memcpy(&reply, datagram.data(), NTPPacketSize);
-  return reply.OriginateTimestamp != transmit && sent.Contains(reply.OriginateTimestamp);
-}
-
-}  // namespace
+#include "socket_error.h"
 
 int ReceiveReply(TUdpClient& client, TPacketBuffer& buffer, const TNTPTimestamp& transmit,
                  const TRequestHistory& sent, int waitMs) {
@@ -21,8 +11,9 @@ int ReceiveReply(TUdpClient& client, TPacketBuffer& buffer, const TNTPTimestamp&
   int waitLeft = waitMs;
   while (true) {
     const TPacketBuffer before = buffer;
-    const int length = client.ReceiveBuffer(buffer, waitLeft);
-    if (length != NTPPacketSize || !AnswersAnEarlierRequest(buffer, transmit, sent)) {
+    const int length = client.ReceiveDatagram(buffer, waitLeft);
+    if (!IsNoReplyToRequest(buffer, length, transmit, sent)) {
+      if (length > static_cast<int>(NTPPacketSize)) ThrowSocketError(SocketErrorMessageTooLong);
       return length;
     }
     buffer = before;

@@ -29,7 +29,8 @@ TSummaryStats Summarise(std::span<const double> values) {
   return {sorted.front(), NearestRank(sorted, 0.5), NearestRank(sorted, 0.99), sorted.back()};
 }
 
-TRunSummary SummariseRun(const TExactValues& exact) {
-  return {SummariseNs(exact, exact.ServerDiffNs), SummariseNs(exact, exact.ClientDiffNs),
-          SummariseNs(exact, exact.RXOffsetNs), SummariseNs(exact, exact.TXOffsetNs)};
+std::optional<TRunSummary> SummariseRun(const TExactValues& exact) {
+  if (exact.StoredSlots() == 0) return std::nullopt;
+  return TRunSummary{SummariseNs(exact, exact.ServerDiffNs), SummariseNs(exact, exact.ClientDiffNs),
+                     SummariseNs(exact, exact.RXOffsetNs), SummariseNs(exact, exact.TXOffsetNs)};
 }
