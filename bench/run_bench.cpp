@@ -1,22 +1,18 @@
 // A whole timestamp-test run through the core, as the Go button starts it, against the two
 // bench responders. Prints the time of the 2499 calls after the warm-up call in
 // milliseconds.
-#include <cstdio>
-#include <cstdlib>
 
 #include "bench_support.h"
+#include "recording_sinks.h"
 #include "timestamp_run.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s REFERENCE-PORT TEST-PORT\n", argv[0]);
-    return 2;
-  }
-  TNullDiagnostics diagnostics;
-  TNullVersionLabel refLabel;
-  TNullVersionLabel testLabel;
+  const TResponderPorts ports = ResponderPortArguments(argc, argv);
+  TRecordingDiagnostics diagnostics;
+  TRecordingVersionLabel refLabel;
+  TRecordingVersionLabel testLabel;
   TTimestampTest test(diagnostics, refLabel, testLabel);
-  test.SetPorts(std::atoi(argv[1]), std::atoi(argv[2]));
+  test.SetPorts(ports.Reference, ports.Test);
 
   std::int64_t begin = 0;
   std::int64_t end = 0;

@@ -4,7 +4,7 @@
 // interface version, no charts, and one line that says so.
 #include <string>
 
-#include "timestamp_run.h"
+#include "run_analysis.h"
 
 inline constexpr const char* ChartsMissingText =
     "--png needs the chart renderer, which the package ntpprobe installs";
@@ -12,6 +12,6 @@ inline constexpr const char* ChartsMissingText =
 // Why --png cannot be drawn (no module, or one that this program cannot use), empty when it
 // can. Loads the module, once.
 std::string ChartsProblem();
-// Refills the charts from the test's sample store and draws them into png; returns why it
-// could not, empty on success.
-std::string RenderChartsPng(const TTimestampTest& test, std::string& png);
+// Fills the charts from a run's analysis and draws them into png; returns why it could not,
+// empty on success.
+std::string RenderChartsPng(const TRunAnalysis& analysis, std::string& png);

@@ -3,7 +3,7 @@
 // send and receive times, the request and both replies as the exchange used them, and how
 // many bytes each reply's receive took in this call (0: none came within the wait, and the
 // reply is the one its client kept from before).
-#include "clocks.h"
+#include "clock_reading.h"
 #include "ntp_definitions.h"
 
 struct TCallRecord {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "clocks.h"
 #include "reply_warnings.h"
 #include "server_version.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "call_record.h"
-#include "clocks.h"
+#include "clock_reading.h"
 #include "exact_values.h"
 #include "ntp_definitions.h"
 #include "reply_quality.h"
