@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 #include <exception>
 
 #include "clock_sequence.h"
@@ -40,6 +41,24 @@ QString PlainToolTip(const QString& text) {
   if (!Qt::mightBeRichText(text)) return text;
   return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
          QStringLiteral("</p>");
+}
+
+// The part of a progress bar that a step from one value to another changes: from one end of
+// the filled part to the other, widened on each side by a chunk of the style (chunked bars draw
+// whole chunks) and a few pixels for the frame and the rounded end of the fill.
+QRect ProgressStepArea(const QProgressBar* bar, int from, int to) {
+  constexpr int EndPixels = 8;
+  const int margin =
+      bar->style()->pixelMetric(QStyle::PM_ProgressBarChunkWidth, nullptr, bar) + EndPixels;
+  const int range = std::max(1, bar->maximum() - bar->minimum());
+  const auto at = [bar, range](int value) {
+    return (value - bar->minimum()) * bar->width() / range;
+  };
+  const QRect area(QPoint(at(from) - margin, 0), QPoint(at(to) + margin, bar->height() - 1));
+  const bool fromTheRight =
+      (bar->layoutDirection() == Qt::RightToLeft) != bar->invertedAppearance();
+  if (!fromTheRight) return area;
+  return QRect(QPoint(bar->width() - 1 - area.right(), 0), area.size());
 }
 
 // A label grows to show its whole text in the window's font, never below its design size.
@@ -171,8 +190,11 @@ TFormNTPtime::TFormNTPtime(const TOptions& options)
                                                    options.Resolver);
   TimestampTest->OnProgress = [this](int callsDone) {
     if (callsDone % ProgressStep != 0) return;
+    const int shown = ProgressRun->value();
     ProgressRun->setValue(callsDone);
-    ProgressRun->repaint();
+    // Only the part that the step changes: a hundred repaints of the whole bar add a tenth
+    // to a run against loopback servers.
+    ProgressRun->repaint(ProgressStepArea(ProgressRun, shown, callsDone));
   };
 
   ShowErrorBox = [this](const QString& message) {

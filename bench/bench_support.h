@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers shared by the benchmark programs: stopwatches, a client socket, and sinks
-// for the core's screen interfaces that throw everything away.
+// Small helpers shared by the benchmark programs: stopwatches, their arguments and a client
+// socket.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -9,9 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-
-#include "ui_sinks.h"
 
 inline std::int64_t ReadNanoseconds(clockid_t clock) {
   timespec ts{};
@@ -28,6 +25,21 @@ inline std::int64_t MonotonicNanoseconds() {
 // other work this leaves out the time that the others run.
 inline std::int64_t ThreadCpuNanoseconds() {
   return ReadNanoseconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+struct TResponderPorts {
+  int Reference;
+  int Test;
+};
+
+// The ports of the two bench responders, the arguments of the programs that run against
+// them; a program without them ends with its usage line.
+inline TResponderPorts ResponderPortArguments(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s REFERENCE-PORT TEST-PORT\n", argv[0]);
+    std::exit(2);
+  }
+  return {std::atoi(argv[1]), std::atoi(argv[2])};
 }
 
 // Every benchmark program prints its figure as one number of milliseconds.
@@ -51,16 +63,3 @@ inline int ConnectLoopback(std::uint32_t host, int port) {
   }
   return fd;
 }
-
-class TNullDiagnostics : public IDiagnosticsList {
- public:
-  void Clear() override {}
-  void Append(const std::string&) override {}
-  void RepaintNow() override {}
-};
-
-class TNullVersionLabel : public IVersionLabel {
- public:
-  void SetVersion(const std::string&) override {}
-  void RepaintNow() override {}
-};

@@ -5,9 +5,10 @@
 #include "bench_support.h"
 #include "clock_sequence.h"
 #include "clocks.h"
+#include "recording_sinks.h"
 
 int main() {
-  TNullDiagnostics diagnostics;
+  TRecordingDiagnostics diagnostics;
   TSystemFileTimeClock clock;
   const std::int64_t begin = ThreadCpuNanoseconds();
   const bool passed = ClockSequenceTest(clock, diagnostics, TextLocale{});

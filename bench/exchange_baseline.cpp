@@ -10,17 +10,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "bench_support.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s REFERENCE-PORT TEST-PORT\n", argv[0]);
-    return 2;
-  }
-  const int reference = ConnectLoopback(INADDR_LOOPBACK, std::atoi(argv[1]));
-  const int test = ConnectLoopback(INADDR_LOOPBACK, std::atoi(argv[2]));
+  const TResponderPorts ports = ResponderPortArguments(argc, argv);
+  const int reference = ConnectLoopback(INADDR_LOOPBACK, ports.Reference);
+  const int test = ConnectLoopback(INADDR_LOOPBACK, ports.Test);
   std::uint8_t request[48]{0x0B};
   std::uint8_t reply[48];
   timespec sendTime{};

@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-#include "timestamp_run.h"
+#include "result_series.h"
 #include "ui_sinks.h"
 
 class TChartAxes;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "check_report.h"
+#include "clock_choice.h"
 #include "clock_warp.h"
 #include "exit_codes.h"
 #include "ntpprobe_version.h"
@@ -58,7 +59,7 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
   TClockSequenceOptions& clock = options.ClockSequence;
   clockSequence
       ->add_option("--clock", clock.Clock, "The clock to read, or all of this system's clocks")
-      ->check(CLI::IsMember({"realtime", "monotonic", "boottime", "tai", "all"}))
+      ->check(CLI::IsMember(ClockChoiceNames()))
       ->capture_default_str();
   CLI::Option* threads =
       clockSequence

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "clock_report.h"
-#include "clocks.h"
+#include "clock_sources.h"
 #include "cpu_affinity.h"
 
 using TJson = nlohmann::ordered_json;
@@ -30,14 +30,13 @@ std::vector<int> ChooseCpus(const TClockSequenceOptions& options) {
 TSingleClockOutcome RunSingleClock(TClockId id, std::int32_t readings,
                                    const std::function<void(std::int64_t)>& onStart) {
   if (id == TClockId::Realtime) {
-    const auto toNs = [](std::int64_t fileTime) { return (fileTime - FileTimeUnixEpoch) * 100; };
     TSystemFileTimeClock clock;
     const std::int64_t start = clock();
-    onStart(toNs(start));
+    onStart(NanosecondsFromFileTime(start));
     TClockLoopResult loop = ClockLoop(clock, start, readings);
-    loop.Previous = toNs(loop.Previous);
-    loop.Current = toNs(loop.Current);
-    return {id, toNs(start), loop};
+    loop.Previous = NanosecondsFromFileTime(loop.Previous);
+    loop.Current = NanosecondsFromFileTime(loop.Current);
+    return {id, NanosecondsFromFileTime(start), loop};
   }
   return VisitClock(id, [&](auto clock) {
     const std::int64_t start = clock();

@@ -32,7 +32,7 @@ std::string SingleClockStartLine(std::int64_t startNs) {
 }
 
 std::vector<std::string> SingleClockVerdictLines(const TSingleClockOutcome& outcome) {
-  TLineDiagnostics lines;
+  TRecordingDiagnostics lines;
   const TClockLoopResult& loop = outcome.Loop;
   if (loop.Passed) {
     AppendClockSequencePass(lines, loop.Count);

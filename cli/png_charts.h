@@ -5,7 +5,8 @@
 // and one line that says so.
 #include <string>
 
-#include "timestamp_run.h"
+#include "interleaved_values.h"
+#include "run_analysis.h"
 
 inline constexpr const char* ChartsMissingText =
     "--png needs the chart renderer, which the package ntpprobe installs";
@@ -13,6 +14,7 @@ inline constexpr const char* ChartsMissingText =
 // Why --png cannot be drawn (no module, or one that this program cannot use), empty when it
 // can. Loads the module, once.
 std::string ChartsProblem();
-// Refills the charts from the test's sample store and draws them into png; returns why it
-// could not, empty on success.
-std::string RenderChartsPng(const TTimestampTest& test, std::string& png);
+// Fills the charts from a run's analysis (and the TX error chart from its interleaved pairs,
+// when it has them) and draws them into png; returns why it could not, empty on success.
+std::string RenderChartsPng(const TRunAnalysis& analysis, const TInterleavedValues* pairs,
+                            std::string& png);

@@ -41,8 +41,7 @@ void ReportUnwritable(const std::string& path, const std::string& reason, std::o
 }
 
 // Writes the output files asked for; false when one could not be written (and says why).
-bool WriteOutputFiles(const TRunOptions& options, const TRunResult& result,
-                      const TTimestampTest& test, std::ostream& err) {
+bool WriteOutputFiles(const TRunOptions& options, const TRunResult& result, std::ostream& err) {
   bool written = true;
   const auto write = [&](const std::string& path, const std::string& contents) {
     if (const std::string problem = WriteOutputFile(path, contents); !problem.empty()) {
@@ -53,7 +52,8 @@ bool WriteOutputFiles(const TRunOptions& options, const TRunResult& result,
   if (!options.CsvPath.empty()) write(options.CsvPath, CsvText(result));
   if (!options.PngPath.empty()) {
     std::string png;
-    if (const std::string problem = RenderChartsPng(test, png); !problem.empty()) {
+    if (const std::string problem = RenderChartsPng(result.Analysis, result.Interleaved, png);
+        !problem.empty()) {
       err << ErrorMessagePrefix << "cannot draw the charts: " << problem << '\n';
       written = false;
     } else {
@@ -91,7 +91,7 @@ int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
   });
 
   // The files first: a reader of stdout that stops early (`| head`) must not cost them.
-  const bool written = WriteOutputFiles(options, *result, test, err);
+  const bool written = WriteOutputFiles(options, *result, err);
   if (options.Json) {
     WriteJsonReport(*result, out);
   } else {

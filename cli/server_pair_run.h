@@ -1,10 +1,10 @@
 #pragma once
 // The timestamp test as the command line sets it up for a server pair: the test with its
-// ports, and the plain sinks that keep its diagnostics lines and version texts.
+// ports, and the sinks that keep its diagnostics lines and version texts.
 #include <memory>
 
+#include "recording_sinks.h"
 #include "server_pair_options.h"
-#include "text_sinks.h"
 #include "timestamp_run.h"
 
 struct TServerPairRun {
@@ -13,8 +13,8 @@ struct TServerPairRun {
   void Run();
 
   const TServerPairOptions& Options;
-  TLineDiagnostics Diagnostics;
-  TTextVersionLabel RefVersion;
-  TTextVersionLabel TestVersion;
+  TRecordingDiagnostics Diagnostics;
+  TRecordingVersionLabel RefVersion;
+  TRecordingVersionLabel TestVersion;
   std::unique_ptr<TTimestampTest> Test;  // its sample store is large: kept off the stack
 };

@@ -1,20 +1,11 @@
 #pragma once
-// The core's screen interfaces as the command line needs them: lines kept or printed,
-// a version text kept.
+// The core's screen interfaces as the command line needs them: lines printed at once, or
+// lines and version texts kept (recording_sinks.h) for the report.
 #include <ostream>
 #include <string>
-#include <vector>
 
+#include "recording_sinks.h"
 #include "ui_sinks.h"
-
-class TLineDiagnostics : public IDiagnosticsList {
- public:
-  void Clear() override { Lines.clear(); }
-  void Append(const std::string& line) override { Lines.push_back(line); }
-  void RepaintNow() override {}
-
-  std::vector<std::string> Lines;
-};
 
 // Prints every appended line at once, so that a long test shows its start before its end.
 class TStreamDiagnostics : public IDiagnosticsList {
@@ -26,12 +17,4 @@ class TStreamDiagnostics : public IDiagnosticsList {
 
  private:
   std::ostream& Out;
-};
-
-class TTextVersionLabel : public IVersionLabel {
- public:
-  void SetVersion(const std::string& text) override { Text = text; }
-  void RepaintNow() override {}
-
-  std::string Text;
 };

@@ -4,19 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace {
-
-struct TClockNameEntry {
-  TClockId Id;
-  std::string_view Name;
-};
-
-constexpr TClockNameEntry ClockNames[] = {{TClockId::Realtime, "realtime"},
-                                          {TClockId::Monotonic, "monotonic"},
-                                          {TClockId::Boottime, "boottime"},
-                                          {TClockId::Tai, "tai"}};
-
-}  // namespace
+#include "clock_sources.h"
 
 std::string_view ClockName(TClockId id) {
   for (const auto& entry : ClockNames) {
@@ -37,8 +25,15 @@ bool ClockAvailable(TClockId id) {
          std::end(AvailableClockIds);
 }
 
+std::vector<std::string> ClockChoiceNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : ClockNames) names.emplace_back(entry.Name);
+  names.emplace_back(AllClocksName);
+  return names;
+}
+
 std::vector<TClockId> ChooseClocks(std::string_view name) {
-  if (name == "all") return {std::begin(AvailableClockIds), std::end(AvailableClockIds)};
+  if (name == AllClocksName) return {std::begin(AvailableClockIds), std::end(AvailableClockIds)};
   const std::optional<TClockId> id = ClockFromName(name);
   if (!id) throw std::invalid_argument("unknown clock " + std::string(name));
   if (!ClockAvailable(*id)) {

@@ -3,20 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "calendar.h"
+#include "date_time.h"
 
 namespace {
 
 constexpr double FileTimeUnitsPerDay = 864'000'000'000.0;
 // 1601-01-01 00:00 as a date-time value (days since 1899-12-30).
 constexpr double FileTimeEpochDateTime = -109'205.0;
-constexpr double UnixEpochDateTimeDays = 25'569.0;
-
-std::string Pad2(long long value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02lld", value);
-  return text;
-}
 
 }  // namespace
 
@@ -24,16 +17,12 @@ std::string ClockSequenceStartLine(std::int64_t startReading, const TextLocale& 
   const double dateTime =
       static_cast<double>(startReading) / FileTimeUnitsPerDay + FileTimeEpochDateTime;
   // The date-time value to whole milliseconds, then to calendar fields; no fraction shown.
-  const TCivilTime civil = CivilTimeOf(TUtcMilliseconds{
-      std::chrono::milliseconds{std::llround((dateTime - UnixEpochDateTimeDays) * 86'400'000.0)}});
+  const TCivilTime civil = CivilTimeOf(MillisecondsFromDateTime(dateTime));
 
   char dateText[24];
   std::snprintf(dateText, sizeof dateText, "%04d-%02u-%02u", static_cast<int>(civil.Date.year()),
                 static_cast<unsigned>(civil.Date.month()), static_cast<unsigned>(civil.Date.day()));
-  const std::string& sep = locale.TimeSeparator;
-  return std::string("  start st  ") + dateText + " " + Pad2(civil.TimeOfDay.hours().count()) +
-         sep + Pad2(civil.TimeOfDay.minutes().count()) + sep +
-         Pad2(civil.TimeOfDay.seconds().count());
+  return std::string("  start st  ") + dateText + " " + TimeOfDayText(civil, locale.TimeSeparator);
 }
 
 std::string FixedPointText(std::int64_t value, int decimals, const std::string& separator) {
@@ -48,7 +37,12 @@ std::string FixedPointText(std::int64_t value, int decimals, const std::string& 
   char fraction[24];
   std::snprintf(fraction, sizeof fraction, "%0*llu", decimals,
                 static_cast<unsigned long long>(magnitude % scale));
-  return (negative ? "-" : "") + std::string(text) + separator + fraction;
+  // Appended piece by piece: g++ 12 -O3 warns wrongly (-Wrestrict) about "-" + std::string.
+  std::string result = negative ? "-" : "";
+  result += text;
+  result += separator;
+  result += fraction;
+  return result;
 }
 
 std::string ClockSequenceStepLine(std::int64_t step, const TextLocale& locale) {

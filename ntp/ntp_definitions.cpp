@@ -3,12 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "calendar.h"
+#include "clocks.h"
 
 namespace {
-
-constexpr double SecondsPerDay = 86'400.0;
-constexpr double MillisecondsPerDay = 86'400'000.0;
 
 // Seconds since 1900 with the full 32-bit fraction, as a double.
 double NTPSeconds(const TNTPTimestamp& stamp) {
@@ -17,22 +14,11 @@ double NTPSeconds(const TNTPTimestamp& stamp) {
   return seconds + (fraction / 65'536.0) / 65'536.0;
 }
 
-std::string TwoDigits(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02u", value % 100);
-  return text;
-}
-
 }  // namespace
 
 double DateTimeFromReading(const TClockReading& reading) {
-  const TUtcMilliseconds time{
-      std::chrono::milliseconds{reading.Seconds * 1000 + reading.Nanoseconds / 1'000'000}};
-  // Whole days and the milliseconds of the day, as a calendar date plus a time of day.
-  const auto day = std::chrono::floor<std::chrono::days>(time);
-  const std::chrono::milliseconds ofDay = time - day;
-  return (UnixEpochDateTime + static_cast<double>(day.time_since_epoch().count())) +
-         static_cast<double>(ofDay.count()) / MillisecondsPerDay;
+  return DateTimeFromMilliseconds(TUtcMilliseconds{
+      std::chrono::milliseconds{reading.Seconds * 1000 + reading.Nanoseconds / 1'000'000}});
 }
 
 double UTCNow() {
@@ -71,14 +57,10 @@ std::string NTPTimestampToText(const TNTPTimestamp& stamp, const TextLocale& loc
 
   char year[8];
   std::snprintf(year, sizeof year, "%04d", static_cast<int>(civil.Date.year()));
-  const std::string& sep = locale.TimeSeparator;
   return std::string(year) + "-" +
          locale.ShortMonthNames[static_cast<unsigned>(civil.Date.month()) - 1] + "-" +
          TwoDigits(static_cast<unsigned>(civil.Date.day())) + " " +
-         TwoDigits(static_cast<unsigned>(civil.TimeOfDay.hours().count())) + sep +
-         TwoDigits(static_cast<unsigned>(civil.TimeOfDay.minutes().count())) + sep +
-         TwoDigits(static_cast<unsigned>(civil.TimeOfDay.seconds().count())) +
-         locale.DecimalSeparator + tail;
+         TimeOfDayText(civil, locale.TimeSeparator) + locale.DecimalSeparator + tail;
 }
 
 std::uint64_t NTPTimestampToRaw(const TNTPTimestamp& stamp) {

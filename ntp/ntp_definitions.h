@@ -2,10 +2,12 @@
 // NTP packet and timestamp formats as they travel on the wire, and the conversions between
 // NTP timestamps, date-time values (days since 1899-12-30 00:00 UTC, as doubles) and text.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
-#include "clocks.h"
+#include "clock_reading.h"
+#include "date_time.h"
 #include "text_locale.h"
 
 // 64-bit NTP timestamp, kept in network byte order: seconds since 1900, then the fraction.
@@ -39,10 +41,8 @@ static_assert(sizeof(TNTPPacket) == NTPPacketSize);
 inline constexpr std::uint8_t NTPClientRequestByte0 = 0x0B;
 // The NTP epoch 1900-01-01 00:00 as a date-time value.
 inline constexpr double NTPEpochDateTime = 2.0;
-// 1970-01-01 00:00 as a date-time value.
-inline constexpr double UnixEpochDateTime = 25569.0;
-inline constexpr double MicrosecondsPerDay = 86'400'000'000.0;
-inline constexpr double HalfMicrosecondsPerDay = 43'200'000'000.0;
+// 1900-01-01 00:00 UTC, where NTP's era 0 starts.
+inline constexpr std::chrono::sys_days NTPEraStart{std::chrono::year{1900} / 1 / 1};
 
 // A clock reading as a date-time value, its fraction of a second cut to whole milliseconds.
 double DateTimeFromReading(const TClockReading& reading);

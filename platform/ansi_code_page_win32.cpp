@@ -1,4 +1,4 @@
-#include <windows.h>
+#include "windows_api.h"
 
 #include "ansi_text.h"
 #include "wide_text.h"

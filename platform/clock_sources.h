@@ -9,8 +9,6 @@
 
 #include "clocks.h"
 
-enum class TClockId { Realtime, Monotonic, Boottime, Tai };
-
 #ifdef _WIN32
 
 inline constexpr TClockId AvailableClockIds[] = {TClockId::Realtime, TClockId::Monotonic};
@@ -18,7 +16,7 @@ inline constexpr TClockId AvailableClockIds[] = {TClockId::Realtime, TClockId::M
 // Nanoseconds since 1970-01-01 00:00 UTC, in steps of 100 ns.
 struct TRealtimeClockNs {
   std::int64_t operator()(std::size_t = 0) const noexcept {
-    return (FileTimeNow() - FileTimeUnixEpoch) * 100;
+    return NanosecondsFromFileTime(FileTimeNow());
   }
 };
 

@@ -3,24 +3,15 @@
 // timestamp test, and as 100-ns units since 1601-01-01 for the clock sequence test.
 // Both are inline so that tight loops pay for nothing but the clock itself. On Windows both
 // are GetSystemTimeAsFileTime; elsewhere clock_gettime(CLOCK_REALTIME). UTCNow reads
-// ReadSystemTime: on Windows GetSystemTime, elsewhere the same clock_gettime.
-#include <cstdint>
+// ReadSystemTime: on Windows GetSystemTime, elsewhere the same clock_gettime. This header
+// brings in the system's headers: files that only name a reading include clock_reading.h.
 #ifdef _WIN32
-#include <windows.h>
+#include "windows_api.h"
 #else
 #include <ctime>
 #endif
 
-// Seconds and nanoseconds since 1970-01-01 00:00 UTC, at the clock's own resolution.
-struct TClockReading {
-  std::int64_t Seconds;
-  std::int32_t Nanoseconds;
-
-  std::int64_t TotalNanoseconds() const { return Seconds * 1'000'000'000 + Nanoseconds; }
-};
-
-// 100-ns units between 1601-01-01 and 1970-01-01.
-inline constexpr std::int64_t FileTimeUnixEpoch = 116'444'736'000'000'000;
+#include "clock_reading.h"
 
 #ifdef _WIN32
 

@@ -1,4 +1,4 @@
-#include <windows.h>
+#include "windows_api.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "file_version.h"
 
-#include <windows.h>
+#include "windows_api.h"
 
 #include <cstdio>
 #include <vector>

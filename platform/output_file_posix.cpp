@@ -3,16 +3,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "output_file.h"
+#include "system_error_text.h"
 
 namespace {
 
 std::string Problem(int error) {
-  return std::strerror(error);
+  return SystemErrorText(error);
 }
 
 std::string FolderOf(const std::string& path) {

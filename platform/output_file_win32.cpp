@@ -1,14 +1,14 @@
-#include <windows.h>
+#include "windows_api.h"
 
 #include <algorithm>
 
 #include "output_file.h"
-#include "socket_errors.h"
+#include "system_error_text.h"
 
 namespace {
 
 std::string Problem(DWORD error) {
-  return SystemSocketErrorText(static_cast<int>(error));
+  return SystemErrorText(static_cast<int>(error));
 }
 
 std::string FolderOf(const std::string& path) {

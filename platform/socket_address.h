@@ -2,8 +2,7 @@
 // TIpAddress and a port as the socket calls of either system take them (sockaddr_in or
 // sockaddr_in6), and back.
 #ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include "windows_api.h"
 #else
 #include <netinet/in.h>
 #include <sys/socket.h>

@@ -1,32 +1,6 @@
 #include "udp_client.h"
 
-#include "error_text.h"
-#include "socket_errors.h"
-
-std::string SocketErrorText(int errorCode) {
-  switch (errorCode) {
-    case SocketErrorHostNotFound:
-      return "Host not found.";
-    case SocketErrorConnectionReset:
-      return "Connection reset by peer.";
-    case SocketErrorMessageTooLong:
-      return "Message too long.";
-    default:
-      return SystemSocketErrorText(errorCode);
-  }
-}
-
-void ThrowSocketError(int errorCode) {
-  throw ESocketError(errorCode, SocketErrorText(errorCode));
-}
-
-ESocketError::ESocketError(int errorCode, const std::string& text)
-    : std::runtime_error(SocketErrorMessage(errorCode, text)), Code(errorCode), ErrorText(text) {}
-
-void ESocketError::NameServer(const std::string& server, const std::string& host) {
-  ServerName = server;
-  HostText = host;
-}
+#include "socket_address.h"
 
 TUdpClient::TUdpClient(THostResolver resolver) : Resolver(std::move(resolver)) {
   OpenSocket(TAddressFamily::IPv4);
@@ -54,6 +28,14 @@ void TUdpClient::Connect() {
   if (Socket == NoSocket) OpenSocket(address->Family);
   ConnectSocket(*address);
   IsConnected = true;
+}
+
+int TUdpClient::LocalPort() const {
+  if (Socket == NoSocket) return 0;
+  TSocketAddress local;
+  local.Size = sizeof local.Storage;
+  if (::getsockname(Socket, local.Get(), &local.Size) != 0) return 0;
+  return PortOf(local);
 }
 
 int TUdpClient::ReceiveBuffer(std::span<std::uint8_t> buffer, int timeoutMs) {

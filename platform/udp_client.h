@@ -4,10 +4,10 @@
 // message "Socket Error # N", CR LF, text.
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 
 #include "host_resolver.h"
+#include "socket_error.h"
 
 // A socket as the system's socket calls know it (SOCKET on Windows, a descriptor elsewhere).
 #ifdef _WIN32
@@ -17,29 +17,6 @@ inline constexpr TSocketHandle NoSocket = ~TSocketHandle{0};
 using TSocketHandle = int;
 inline constexpr TSocketHandle NoSocket = -1;
 #endif
-
-inline constexpr int SocketErrorHostNotFound = 11001;
-inline constexpr int SocketErrorConnectionReset = 10054;
-inline constexpr int SocketErrorMessageTooLong = 10040;
-
-class ESocketError : public std::runtime_error {
- public:
-  ESocketError(int errorCode, const std::string& text);
-  int ErrorCode() const { return Code; }
-  const std::string& Text() const { return ErrorText; }
-
-  // Which server the failing client serves ("reference server", "test server") and the host
-  // as typed: set by the caller that knows, on the way out; empty until then.
-  void NameServer(const std::string& server, const std::string& host);
-  const std::string& Server() const { return ServerName; }
-  const std::string& Host() const { return HostText; }
-
- private:
-  int Code;
-  std::string ErrorText;
-  std::string ServerName;
-  std::string HostText;
-};
 
 class TUdpClient {
  public:

@@ -1,14 +1,11 @@
 // The UDP client's socket calls on BSD sockets.
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "socket_address.h"
-#include "socket_errors.h"
 #include "udp_client.h"
 
 namespace {
@@ -20,25 +17,6 @@ namespace {
 }
 
 }  // namespace
-
-std::string SystemSocketErrorText(int errorCode) {
-  return std::strerror(errorCode);
-}
-
-THostResolver SystemResolver() {
-  return [](const std::string& host, TAddressFamily family) -> std::optional<TIpAddress> {
-    addrinfo hints{};
-    hints.ai_family = SystemFamily(family);
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* result = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) {
-      return std::nullopt;
-    }
-    const TIpAddress first = IpAddressOf(CopySocketAddress(result->ai_addr, result->ai_addrlen));
-    freeaddrinfo(result);
-    return first;
-  };
-}
 
 void TUdpClient::OpenSocket(TAddressFamily family) {
   Socket = ::socket(SystemFamily(family), SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -92,12 +70,4 @@ int TUdpClient::ReceiveDatagram(std::span<std::uint8_t> buffer, int timeoutMs) {
   } while (length < 0 && errno == EINTR);
   if (length < 0) ThrowErrno(errno);
   return static_cast<int>(length);
-}
-
-int TUdpClient::LocalPort() const {
-  if (Socket == NoSocket) return 0;
-  TSocketAddress local;
-  local.Size = sizeof local.Storage;
-  if (::getsockname(Socket, local.Get(), &local.Size) != 0) return 0;
-  return PortOf(local);
 }

@@ -1,13 +1,12 @@
 // The UDP client's socket calls on Winsock. Error numbers are Winsock's own: host not found
 // (11001), connection reset (10054, port unreachable) and message too long (10040) come
 // straight from the system.
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include "windows_api.h"
 
 #include "socket_address.h"
-#include "socket_errors.h"
 #include "udp_client.h"
 #include "wide_text.h"
+#include "winsock_start.h"
 
 namespace {
 
@@ -15,47 +14,14 @@ namespace {
   ThrowSocketError(WSAGetLastError());
 }
 
-// Winsock must be started before its first use in the process; it stays started until exit.
+}  // namespace
+
 void StartWinsock() {
   static const int result = [] {
     WSADATA data;
     return WSAStartup(MAKEWORD(2, 2), &data);
   }();
   if (result != 0) ThrowSocketError(result);
-}
-
-}  // namespace
-
-std::string SystemSocketErrorText(int errorCode) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(errorCode), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  if (length == 0 || buffer == nullptr) return {};
-  std::wstring_view text(buffer, length);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
-    text.remove_suffix(1);
-  }
-  std::string result = Utf8FromWide(text);
-  LocalFree(buffer);
-  return result;
-}
-
-THostResolver SystemResolver() {
-  return [](const std::string& host, TAddressFamily family) -> std::optional<TIpAddress> {
-    StartWinsock();
-    ADDRINFOW hints{};
-    hints.ai_family = SystemFamily(family);
-    hints.ai_socktype = SOCK_DGRAM;
-    ADDRINFOW* result = nullptr;
-    if (GetAddrInfoW(WideFromUtf8(host).c_str(), nullptr, &hints, &result) != 0 ||
-        result == nullptr) {
-      return std::nullopt;
-    }
-    const TIpAddress first = IpAddressOf(CopySocketAddress(result->ai_addr, result->ai_addrlen));
-    FreeAddrInfoW(result);
-    return first;
-  };
 }
 
 void TUdpClient::OpenSocket(TAddressFamily family) {
@@ -110,12 +76,4 @@ int TUdpClient::ReceiveDatagram(std::span<std::uint8_t> buffer, int timeoutMs) {
     ThrowLastError();
   }
   return length;
-}
-
-int TUdpClient::LocalPort() const {
-  if (Socket == NoSocket) return 0;
-  TSocketAddress local;
-  local.Size = sizeof local.Storage;
-  if (::getsockname(Socket, local.Get(), &local.Size) != 0) return 0;
-  return PortOf(local);
 }

@@ -1,6 +1,6 @@
 #include "wide_text.h"
 
-#include <windows.h>
+#include "windows_api.h"
 
 std::wstring WideFromUtf8(std::string_view text) {
   if (text.empty()) return {};

@@ -4,7 +4,7 @@
 // bytes each reply's receive took in this call (0: none came within the wait, and the reply is
 // the one its client kept from before), and the second half of an interleaved pair when the
 // test server was asked with one.
-#include "clocks.h"
+#include "clock_reading.h"
 #include "interleaved_pair.h"
 #include "ntp_definitions.h"
 

@@ -7,7 +7,7 @@
 // Timestamp, the true transmit time of A's reply.
 #include <cstdint>
 
-#include "clocks.h"
+#include "clock_reading.h"
 #include "ntp_definitions.h"
 
 // LI 0, version 4, mode 3 (client): servers keep interleaved replies for NTPv4 requests only.

@@ -1,5 +1,6 @@
 #include "pair_exchange.h"
 
+#include "clocks.h"
 #include "reply_rules.h"
 
 namespace {

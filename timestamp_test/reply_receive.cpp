@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "socket_errors.h"
+#include "socket_error.h"
 
 int ReceiveReply(TUdpClient& client, TPacketBuffer& buffer, const TNTPPacket& request,
                  const TRequestHistory& sent, int waitMs) {

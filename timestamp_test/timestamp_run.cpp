@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "clocks.h"
 #include "reply_warnings.h"
 #include "server_version.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "call_record.h"
-#include "clocks.h"
+#include "clock_reading.h"
 #include "exact_values.h"
 #include "exchange_kind.h"
 #include "interleaved_values.h"

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPaintEvent>
+#include <QProgressBar>
 #include <QScreen>
 #include <QSettings>
 #include <QTextDocument>
@@ -291,6 +293,54 @@ TEST_F(Window, GoRunsAgainstTwoServersAndFillsTheCharts) {
   Form->ButtonGo->click();
   EXPECT_EQ(charts.Series1()->count(), 321);
   EXPECT_EQ(charts.Series2()->count(), 2500);
+}
+
+// Keeps the areas of the paint events that a widget gets.
+struct TPaintedAreas : QObject {
+  std::vector<QRect> Areas;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) Areas.push_back(static_cast<QPaintEvent*>(event)->rect());
+    return false;
+  }
+};
+
+TEST_F(Window, EachProgressStepPaintsOnlyWhatItChangesAndLooksAsAWholeBarWould) {
+  QProgressBar* bar = Form->ProgressRun;
+  TPaintedAreas painted;
+  bar->installEventFilter(&painted);
+  // What the window shows around the bar, as the screen has it.
+  const QRect around = bar->geometry().adjusted(-4, -4, 4, 4);
+  const auto shown = [&] {
+    return Form->screen()
+        ->grabWindow(Form->winId(), around.x(), around.y(), around.width(), around.height())
+        .toImage();
+  };
+  for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    SCOPED_TRACE(direction);
+    bar->setLayoutDirection(direction);
+    // As the Go button starts a run; then every call of a whole run, without servers.
+    bar->setValue(0);
+    bar->show();
+    bar->repaint();
+    for (int calls = 1; calls <= SampleCount; ++calls) {
+      painted.Areas.clear();
+      Form->Test().OnProgress(calls);
+      if (calls % 25 != 0) {
+        EXPECT_TRUE(painted.Areas.empty()) << calls;
+        continue;
+      }
+      ASSERT_EQ(bar->value(), calls);
+      ASSERT_FALSE(painted.Areas.empty()) << calls;
+      // The last step, to the maximum, is the bar's own whole repaint.
+      if (calls < SampleCount) {
+        EXPECT_LT(painted.Areas.back().width(), bar->width()) << calls;
+      }
+      const QImage stepped = shown();
+      bar->repaint();
+      ASSERT_EQ(stepped, shown()) << "after " << calls << " calls";
+    }
+    bar->hide();
+  }
 }
 
 TEST_F(Window, ARunThatWasNotCleanWarnsAfterTheQuickCheck) {

@@ -9,6 +9,7 @@
 #include <QValueAxis>
 
 #include "recording_sinks.h"
+#include "timestamp_run.h"
 
 namespace {
 

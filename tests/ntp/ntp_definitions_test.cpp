@@ -1,6 +1,7 @@
 // The wire formats and the conversions between NTP timestamps, date-time values and text.
 #include "ntp_definitions.h"
 
+#include "clocks.h"
 #include "ntp_timestamps.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,12 @@ TEST(NTPToDateTime, DecodesKnownTimestamps) {
     EXPECT_EQ(NTPToDateTime(TimestampAt(c.Bytes)), c.DateTime) << c.Name;
   }
   EXPECT_NE(NTPToDateTime(TimestampAt(TBytes{0, 0, 0, 0, 0, 0, 0x80, 0})), 2.0);
+}
+
+TEST(NTPToDateTime, EraZeroStartsOn1900January1) {
+  using namespace std::chrono;
+  EXPECT_EQ(NTPEraStart, sys_days{1900y / January / 1});
+  EXPECT_EQ(NTPEraStart.time_since_epoch().count(), -25'567);
 }
 
 TEST(NTPToDateTime, WrappedSecondsDecodeToEraZero) {

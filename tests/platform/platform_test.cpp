@@ -1,11 +1,16 @@
-// Pure parts of the platform layer: literal parsing, host resolution, the clocks.
+// Pure parts of the platform layer: literal parsing, host resolution, the clocks, shared
+// modules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "clocks.h"
+#include "executable_path.h"
 #include "host_resolver.h"
+#include "shared_module.h"
 
 namespace {
 
@@ -156,4 +161,37 @@ TEST(Clocks, FileTimeIsTheUtcClockIn100NsUnitsSince1601) {
   EXPECT_LE(fileTime, FileTimeUnixEpoch + after.TotalNanoseconds() / 100);
   // 1601-01-01 to 1970-01-01: 369 years with 89 leap days.
   EXPECT_EQ(FileTimeUnixEpoch, (369LL * 365 + 89) * 86'400 * 10'000'000);
+}
+
+TEST(Clocks, FileTimeToNanosecondsCountsFrom1970) {
+  EXPECT_EQ(NanosecondsFromFileTime(FileTimeUnixEpoch), 0);
+  EXPECT_EQ(NanosecondsFromFileTime(FileTimeUnixEpoch + 12'345'678), 1'234'567'800);
+  EXPECT_EQ(NanosecondsFromFileTime(FileTimeUnixEpoch - 1), -100);
+}
+
+TEST(SharedModule, LoadsAModuleAndFindsOnlyItsOwnSymbols) {
+#ifdef _WIN32
+  const TSharedModule module("kernel32.dll");
+  EXPECT_NE(module.Symbol("GetTickCount"), nullptr);
+#else
+  const TSharedModule module("libm.so.6");
+  EXPECT_NE(module.Symbol("cos"), nullptr);
+#endif
+  EXPECT_EQ(module.Symbol("NtpprobeNoSuchSymbol"), nullptr);
+  try {
+    const TSharedModule missing("no-such-folder/no-such-module");
+    ADD_FAILURE() << "a missing module loaded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STRNE(e.what(), "");  // the system's reason
+  }
+}
+
+TEST(SharedModule, FindsRegularFilesBesideTheProgram) {
+  const std::string program = ExecutablePath();
+  ASSERT_FALSE(program.empty());
+  const std::string name = std::filesystem::path(program).filename().string();
+  EXPECT_EQ(FindBesideExecutable({"no-such-module", name}), program);
+  EXPECT_EQ(FindBesideExecutable({"no-such-module"}), "");
+  EXPECT_EQ(FindBesideExecutable({"."}), "");  // a folder is no module
+  EXPECT_EQ(FindBesideExecutable({}), "");
 }

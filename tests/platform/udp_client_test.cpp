@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 #ifdef _WIN32
-#include <winsock2.h>
+#include "windows_api.h"
 #else
 #include <unistd.h>
 #endif

@@ -1,8 +1,7 @@
 #include "ntp_responder.h"
 
 #ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include "windows_api.h"
 #else
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -19,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "clocks.h"
 #include "socket_address.h"
 
 namespace {

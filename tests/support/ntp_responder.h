@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "clocks.h"
+#include "clock_reading.h"
 #include "ip_address.h"
 #include "ntp_definitions.h"
 #include "ntp_timestamps.h"

@@ -81,17 +81,45 @@ TEST_F(Analysis, ScalesAreTheFirstBoundTheMaximumLiesStrictlyBelow) {
   }
 }
 
-TEST(BinIndex, ClientDifferencesOnTheSmallestScale) {
-  // 10 us bins: round half to even, and both ends take everything beyond them.
-  struct TCase {
+TEST(BinIndex, RoundsHalfToEvenOnItsScaleThenClamps) {
+  // A bin is scale / 200 wide; both end bins take everything beyond them.
+  const struct {
     double Diff;
-    int Index;
+    double Scale;
+    int Bin;  // the bin number, -120..200
   } cases[] = {
-      {5, 120},    {15, 122},   {25, 122},  {-5, 120},  {35, 124},  {1995, 320},
-      {1985, 318}, {2500, 320}, {-2000, 0}, {-1195, 0}, {-1185, 2}, {-1e300, 0},
+      // On a scale of 200 the bin number is the difference itself.
+      {0.5, 200, 0},
+      {1.5, 200, 2},
+      {2.5, 200, 2},
+      {-0.5, 200, 0},
+      {-1.5, 200, -2},
+      {-2.5, 200, -2},
+      {199.5, 200, 200},
+      {200.5, 200, 200},
+      {-119.5, 200, -120},
+      {-120.5, 200, -120},
+      {0.4999, 200, 0},
+      {1e300, 200, 200},
+      {-1e300, 200, -120},
+      {3e9, 200, 200},
+      {-3e9, 200, -120},
+      // 10 us bins, the client differences' smallest scale.
+      {5, 2000, 0},
+      {15, 2000, 2},
+      {25, 2000, 2},
+      {-5, 2000, 0},
+      {35, 2000, 4},
+      {1995, 2000, 200},
+      {1985, 2000, 198},
+      {2500, 2000, 200},
+      {-2000, 2000, -120},
+      {-1195, 2000, -120},
+      {-1185, 2000, -118},
+      {-1e300, 2000, -120},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(BinIndex(c.Diff, 2000.0), c.Index) << "diff " << c.Diff;
+    EXPECT_EQ(BinIndex(c.Diff, c.Scale), c.Bin + ZeroBinIndex) << c.Diff << " on " << c.Scale;
   }
 }
 
@@ -143,20 +171,6 @@ TEST_F(Analysis, DifferencesAndOffsetsPerSlot) {
   EXPECT_EQ(r.TXOffsets[5], 12.5);
   EXPECT_EQ(r.ServerScale, 50);
   EXPECT_EQ(r.ServerCounts[120 + 90], 1);  // 22.5 * 200 / 50
-}
-
-TEST(BinIndex, RoundsHalfToEvenThenClamps) {
-  struct TCase {
-    double V;  // difference on a scale of 200, so that v is the difference itself
-    int Bin;
-  } cases[] = {
-      {0.5, 0},    {1.5, 2},     {2.5, 2},       {-0.5, 0},      {-1.5, -2},
-      {-2.5, -2},  {199.5, 200}, {200.5, 200},   {-119.5, -120}, {-120.5, -120},
-      {0.4999, 0}, {1e300, 200}, {-1e300, -120}, {3e9, 200},     {-3e9, -120},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(BinIndex(c.V, 200.0), c.Bin + 120) << c.V;
-  }
 }
 
 TEST(BinPosition, IsBinNumberTimesScaleOver200) {

@@ -8,7 +8,7 @@
 #include "ansi_text.h"
 #include "clocks.h"
 #include "ntp_definitions.h"
-#include "socket_errors.h"
+#include "system_error_text.h"
 #include "udp_client.h"
 
 // The UDP client's contract over Winsock is tests/platform/udp_client_test.cpp.
@@ -21,7 +21,7 @@ TEST(WinsockUdpClient, SystemResolverStartsWinsockItself) {
 TEST(WinsockErrorText, OtherErrorsCarryTheSystemsTextWithoutItsLineBreak) {
   // FormatMessage ends its texts with CR LF. Wine has texts for few Winsock numbers, so the
   // trimming is shown on a system error that it has a text for (ERROR_ACCESS_DENIED).
-  const std::string text = SystemSocketErrorText(5);
+  const std::string text = SystemErrorText(5);
   EXPECT_FALSE(text.empty());
   EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
   EXPECT_NE(text.back(), ' ');

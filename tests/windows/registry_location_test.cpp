@@ -1,6 +1,7 @@
 // Built as Kavronix.exe: the settings location follows the real executable's name.
 #include <gtest/gtest.h>
-#include <windows.h>
+
+#include "windows_api.h"
 
 #include "registry_variables.h"
 #include "win32_registry_accessor.h"

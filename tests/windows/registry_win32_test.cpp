@@ -1,7 +1,8 @@
 // The registry-backed variables on the real registry (Wine's, in the test prefix), through
 // TWin32RegistryAccessor. Values are set up and checked with the plain Win32 calls.
 #include <gtest/gtest.h>
-#include <windows.h>
+
+#include "windows_api.h"
 
 #include <cstring>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
-// Plain-vector implementations of the core's screen interfaces, for tests: they keep
-// everything they are given so that a test can read it back.
+// The core's screen interfaces on plain vectors: they keep everything they are given, so that
+// the command line can print it and tests and benchmarks can read it back.
 #include <string>
 #include <vector>
 

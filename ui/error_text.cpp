@@ -3,11 +3,7 @@
 #include <algorithm>
 
 #include "printable_text.h"
-#include "udp_client.h"
-
-std::string SocketErrorMessage(int errorCode, const std::string& text) {
-  return "Socket Error # " + std::to_string(errorCode) + "\r\n" + text;
-}
+#include "socket_error.h"
 
 std::string WithLineBreaks(const std::string& text) {
   std::string lines;

@@ -1,13 +1,9 @@
 #pragma once
-// How errors read, written once for every front end: the socket error's message, the text
-// of the window's error box (and the command line's copy of it), and the one-line form that
-// names the server that failed.
+// How errors read, written once for both front ends: the text of the window's error box (and
+// the command line's copy of it), and the one-line form that names the server that failed.
 #include <string>
 
 class ESocketError;
-
-// "Socket Error # N", CR LF, the text (which may be empty).
-std::string SocketErrorMessage(int errorCode, const std::string& text);
 
 // CR LF and a lone CR as one line break ("\n") each.
 std::string WithLineBreaks(const std::string& text);
