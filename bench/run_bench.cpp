@@ -1,18 +1,22 @@
 // A whole timestamp-test run through the core, as the Go button starts it, against the two
-// bench responders. Prints the time of the 2499 calls after the warm-up call in
-// milliseconds.
+// bench responders; with --interleaved after the ports the test server is asked with
+// interleaved pairs, as ntpprobe-cli run --interleaved asks it. Prints the time of the 2499
+// calls after the warm-up call in milliseconds.
+#include <cstring>
 
 #include "bench_support.h"
 #include "recording_sinks.h"
 #include "timestamp_run.h"
 
 int main(int argc, char** argv) {
-  const TResponderPorts ports = ResponderPortArguments(argc, argv);
+  const bool interleaved = argc == 4 && std::strcmp(argv[3], "--interleaved") == 0;
+  const TResponderPorts ports = ResponderPortArguments(interleaved ? 3 : argc, argv);
   TRecordingDiagnostics diagnostics;
   TRecordingVersionLabel refLabel;
   TRecordingVersionLabel testLabel;
   TTimestampTest test(diagnostics, refLabel, testLabel);
   test.SetPorts(ports.Reference, ports.Test);
+  if (interleaved) test.SetTestExchange(TExchangeKind::InterleavedPair);
 
   std::int64_t begin = 0;
   std::int64_t end = 0;

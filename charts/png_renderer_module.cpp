@@ -42,8 +42,8 @@ extern "C" __attribute__((visibility("default"))) int NtpprobeChartsInterfaceVer
 extern "C" __attribute__((visibility("default"))) int NtpprobeRenderChartsPng(
     const TPngSeries* series, std::size_t count, TPngSink sink, void* context, char* error,
     std::size_t errorSize) {
-  if (count != ResultSeriesCount) {
-    return Fail("the chart renderer draws 5 series, not " + std::to_string(count), error,
+  if (count != ResultSeriesCount && count != WithTxErrorSeriesCount) {
+    return Fail("the chart renderer draws 5 or 6 series, not " + std::to_string(count), error,
                 errorSize);
   }
   // Drawn without a display, whatever the environment says.
@@ -54,11 +54,12 @@ extern "C" __attribute__((visibility("default"))) int NtpprobeRenderChartsPng(
   char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
 
-  TResultCharts charts;
+  TResultCharts charts(nullptr, count == WithTxErrorSeriesCount);
   const TResultSeries targets = charts.Series();
-  IChartSeries* inOrder[] = {&targets.Series1, &targets.FastLineSeries1, &targets.FastLineSeries2,
-                             &targets.FastLineSeries3, &targets.Series2};
-  for (std::size_t i = 0; i < ResultSeriesCount; ++i) {
+  IChartSeries* inOrder[] = {&targets.Series1,         &targets.FastLineSeries1,
+                             &targets.FastLineSeries2, &targets.FastLineSeries3,
+                             &targets.Series2,         charts.TxErrorSeries()};
+  for (std::size_t i = 0; i < count; ++i) {
     inOrder[i]->Replace(
         std::vector<TChartPoint>(series[i].Points, series[i].Points + series[i].Count));
   }

@@ -118,11 +118,13 @@ struct TChartSetting {
   bool Logarithmic;
 };
 
-constexpr std::array<TChartSetting, 4> ChartSettings{{
+constexpr std::array<TChartSetting, 5> ChartSettings{{
     {"Chart1", "Log histogram of server (TX - RX) timestamps", "Microseconds", "", true},
     {"Chart2", "Log historgram of client (receive - send) times", "Microseconds", "", true},
     {"Chart3", "Histogram of server (TX - RX) timestamps", "Microseconds", "", false},
     {"Chart4", "Server TX (blue) & RX (red) vs. reference", "Index", "Microseconds", false},
+    {"Chart5", "Log histogram of the transmit timestamp error (interleaved - basic)",
+     "Microseconds", "", true},
 }};
 
 struct TSeriesSetting {
@@ -132,22 +134,28 @@ struct TSeriesSetting {
 };
 
 // In the order of the adapters: Series1, FastLineSeries1, FastLineSeries2, FastLineSeries3,
-// Series2. Within Chart4, FastLineSeries3 (RX, red) comes first, Series2 (TX, blue) second.
-constexpr std::array<TSeriesSetting, 5> SeriesSettings{{
+// Series2, TxErrorSeries. Within Chart4, FastLineSeries3 (RX, red) comes first, Series2 (TX,
+// blue) second.
+constexpr std::array<TSeriesSetting, 6> SeriesSettings{{
     {"Series1", 0, Qt::red},
     {"FastLineSeries1", 1, Qt::red},
     {"FastLineSeries2", 2, Qt::red},
     {"FastLineSeries3", 3, Qt::red},
     {"Series2", 3, Qt::blue},
+    {"TxErrorSeries", 4, Qt::red},
 }};
 
+constexpr std::size_t ResultChartCount = 4;
+constexpr std::size_t TxErrorChart = 4;
+constexpr std::size_t TxErrorAdapter = 5;
 constexpr int ChartGap = 8;
 
 }  // namespace
 
-TResultCharts::TResultCharts(QWidget* parent) {
-  std::array<QChart*, 4> charts{};
-  for (std::size_t i = 0; i < ChartSettings.size(); ++i) {
+TResultCharts::TResultCharts(QWidget* parent, bool withTxErrorChart) {
+  const std::size_t chartCount = withTxErrorChart ? ChartSettings.size() : ResultChartCount;
+  std::array<QChart*, ChartSettings.size()> charts{};
+  for (std::size_t i = 0; i < chartCount; ++i) {
     const TChartSetting& setting = ChartSettings[i];
     auto* chart = new QChart;
     chart->setTitle(setting.Title);
@@ -190,6 +198,7 @@ TResultCharts::TResultCharts(QWidget* parent) {
   for (std::size_t i = 0; i < SeriesSettings.size(); ++i) {
     const TSeriesSetting& setting = SeriesSettings[i];
     QChart* chart = charts[static_cast<std::size_t>(setting.Chart)];
+    if (chart == nullptr) continue;
     auto* series = new QLineSeries;
     series->setObjectName(setting.Name);
     series->setPen(QPen(QColor(setting.Colour), 1));
@@ -228,16 +237,25 @@ QLineSeries* TResultCharts::FastLineSeries3() const {
 QLineSeries* TResultCharts::Series2() const {
   return Adapters[4]->Series();
 }
+IChartSeries* TResultCharts::TxErrorSeries() const {
+  return Adapters[TxErrorAdapter].get();
+}
+QLineSeries* TResultCharts::TxErrorLineSeries() const {
+  return Adapters[TxErrorAdapter] ? Adapters[TxErrorAdapter]->Series() : nullptr;
+}
 
 QImage TResultCharts::Render(QSize chartSize) const {
-  QImage image(2 * chartSize.width() + ChartGap, 2 * chartSize.height() + ChartGap,
+  const int rows = Views[TxErrorChart] ? 3 : 2;
+  const int width = 2 * chartSize.width() + ChartGap;
+  QImage image(width, rows * chartSize.height() + (rows - 1) * ChartGap,
                QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   QPainter painter(&image);
-  for (std::size_t i = 0; i < Views.size(); ++i) {
+  for (std::size_t i = 0; i < Views.size() && Views[i]; ++i) {
     QChartView* view = Views[i];
     const QSize oldSize = view->size();
-    view->resize(chartSize);
+    const QSize size = i == TxErrorChart ? QSize(width, chartSize.height()) : chartSize;
+    view->resize(size);
     const QPoint at(static_cast<int>(i % 2) * (chartSize.width() + ChartGap),
                     static_cast<int>(i / 2) * (chartSize.height() + ChartGap));
     painter.drawPixmap(at, view->grab());

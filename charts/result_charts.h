@@ -1,7 +1,8 @@
 #pragma once
 // The four result charts of the timestamp test as Qt Charts views, and the five line series
-// that TTimestampTest::ShowResults refills. Free of window logic, so that the window and
-// any headless front end show the same charts.
+// that TTimestampTest::ShowResults refills; on request a fifth chart, the log histogram of the
+// transmit timestamp error of interleaved pairs, with its one series (FillTxErrorSeries).
+// Free of window logic, so that the window and any headless front end show the same charts.
 //
 // Use:
 //   TResultCharts charts(parentWidget);             // or nullptr: the views are then owned here
@@ -42,7 +43,7 @@ class TLineSeriesAdapter : public IChartSeries {
 
 class TResultCharts {
  public:
-  explicit TResultCharts(QWidget* parent = nullptr);
+  explicit TResultCharts(QWidget* parent = nullptr, bool withTxErrorChart = false);
   ~TResultCharts();
   TResultCharts(const TResultCharts&) = delete;
   TResultCharts& operator=(const TResultCharts&) = delete;
@@ -52,6 +53,8 @@ class TResultCharts {
   QChartView* Chart2() const { return Views[1]; }
   QChartView* Chart3() const { return Views[2]; }
   QChartView* Chart4() const { return Views[3]; }
+  // "Chart5", the TX error histogram; null unless asked for.
+  QChartView* Chart5() const { return Views[4]; }
 
   // The five series in the order ShowResults fills them.
   TResultSeries Series();
@@ -62,13 +65,16 @@ class TResultCharts {
   QLineSeries* FastLineSeries2() const;  // linear server histogram
   QLineSeries* FastLineSeries3() const;  // RX offsets
   QLineSeries* Series2() const;          // TX offsets
+  // The TX error histogram's series ("TxErrorSeries"), null without the fifth chart.
+  IChartSeries* TxErrorSeries() const;
+  QLineSeries* TxErrorLineSeries() const;
 
   // The four charts, each chartSize, in two columns 8 pixels apart (Chart1, Chart2 on top;
-  // Chart3, Chart4 below).
+  // Chart3, Chart4 below); the fifth, when there is one, below them across both columns.
   QImage Render(QSize chartSize) const;
 
  private:
-  std::array<QPointer<QChartView>, 4> Views;
-  std::array<std::unique_ptr<TChartAxes>, 4> Axes;
-  std::array<std::unique_ptr<TLineSeriesAdapter>, 5> Adapters;
+  std::array<QPointer<QChartView>, 5> Views;
+  std::array<std::unique_ptr<TChartAxes>, 5> Axes;
+  std::array<std::unique_ptr<TLineSeriesAdapter>, 6> Adapters;
 };

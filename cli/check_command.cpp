@@ -7,8 +7,9 @@
 #include "server_pair_run.h"
 
 int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostResolver& resolver) {
-  const TCheckThresholds thresholds{options.WarnTxRx,   options.CritTxRx,  options.WarnOffset,
-                                    options.CritOffset, options.WarnStale, options.CritStale};
+  const TCheckThresholds thresholds{options.WarnTxRx,    options.CritTxRx,   options.WarnOffset,
+                                    options.CritOffset,  options.WarnStale,  options.CritStale,
+                                    options.WarnTxError, options.CritTxError};
   try {
     TServerPairRun run(options, resolver);
     try {
@@ -22,6 +23,7 @@ int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostRes
     std::optional<TCheckValues> values;
     if (const auto summary = SummariseRun(run.Test->ExactValues())) {
       values = CheckValuesOf(*summary, quality.Server);
+      if (options.Interleaved) values->Pairs = SummariseInterleaved(run.Test->InterleavedValues());
     }
     // The reference is always held to the half rule: the stale ranges judge the test server.
     const bool staleRanges = options.WarnStale || options.CritStale;

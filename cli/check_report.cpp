@@ -21,9 +21,10 @@ std::string RangeText(const std::optional<TThresholdRange>& range) {
 // 'label'=value[UOM];[warn];[crit];[min];[max]; labels here need no quotes.
 std::string PerfData(const char* label, const std::string& value, const char* unit,
                      const std::optional<TThresholdRange>& warn,
-                     const std::optional<TThresholdRange>& crit, const char* minimum) {
+                     const std::optional<TThresholdRange>& crit, const char* minimum,
+                     const std::string& maximum = "") {
   return std::string(label) + "=" + value + unit + ";" + RangeText(warn) + ";" + RangeText(crit) +
-         ";" + minimum + ";";
+         ";" + minimum + ";" + maximum;
 }
 
 bool Alerts(const std::optional<TThresholdRange>& range, double value) {
@@ -49,17 +50,24 @@ TCheckValues CheckValuesOf(const TRunSummary& summary, const TReplyCounts& serve
           summary.RXOffsetUs.Median,
           summary.TXOffsetUs.Median,
           server.Stale,
-          server.KissOfDeath};
+          server.KissOfDeath,
+          std::nullopt};
 }
 
 TCheckStatus JudgeCheck(const TCheckValues& values, const TCheckThresholds& t) {
+  if (values.TooFewInterleaved()) return CheckUnknown;
   const double txRx = values.TxRxP99Us;
   const double offset = values.LargerOffsetUs();
   const double stale = values.StaleAndKissOfDeath();
-  if (Alerts(t.CritTxRx, txRx) || Alerts(t.CritOffset, offset) || Alerts(t.CritStale, stale)) {
+  const auto txError = [&](const std::optional<TThresholdRange>& range) {
+    return values.Pairs && Alerts(range, values.Pairs->TxErrorUs.P99);
+  };
+  if (Alerts(t.CritTxRx, txRx) || Alerts(t.CritOffset, offset) || Alerts(t.CritStale, stale) ||
+      txError(t.CritTxError)) {
     return CheckCritical;
   }
-  if (Alerts(t.WarnTxRx, txRx) || Alerts(t.WarnOffset, offset) || Alerts(t.WarnStale, stale)) {
+  if (Alerts(t.WarnTxRx, txRx) || Alerts(t.WarnOffset, offset) || Alerts(t.WarnStale, stale) ||
+      txError(t.WarnTxError)) {
     return CheckWarning;
   }
   return CheckOk;
@@ -104,6 +112,19 @@ std::string ServerProblems(const std::string& server, const std::string& host,
 
 namespace {
 
+// The interleaved pairs' performance data; "U" without a unit where no pair gave a value.
+std::string PairsPerfData(const TInterleavedSummary& pairs, const TCheckThresholds& t) {
+  const bool known = pairs.Answered > 0;
+  const auto txError = [&](double value) { return known ? Decimal(value, 3) : "U"; };
+  const char* unit = known ? "us" : "";
+  return PerfData("tx_error_median", txError(pairs.TxErrorUs.Median), unit, {}, {}, "") + " " +
+         PerfData("tx_error_p99", txError(pairs.TxErrorUs.P99), unit, t.WarnTxError, t.CritTxError,
+                  "") +
+         " " +
+         PerfData("interleaved", std::to_string(pairs.Answered), "", {}, {}, "0",
+                  std::to_string(pairs.Pairs));
+}
+
 std::string PerfDataOf(const TCheckValues& v, const TCheckThresholds& t) {
   return PerfData("tx_rx_median", Decimal(v.TxRxMedianUs, 3), "us", {}, {}, "") + " " +
          PerfData("tx_rx_p99", Decimal(v.TxRxP99Us, 3), "us", t.WarnTxRx, t.CritTxRx, "") + " " +
@@ -111,7 +132,8 @@ std::string PerfDataOf(const TCheckValues& v, const TCheckThresholds& t) {
          " " +
          PerfData("tx_offset", Decimal(v.TxOffsetUs, 3), "us", t.WarnOffset, t.CritOffset, "") +
          " " + PerfData("stale", std::to_string(v.Stale), "", t.WarnStale, t.CritStale, "0") + " " +
-         PerfData("kod", std::to_string(v.KissOfDeath), "", {}, {}, "0");
+         PerfData("kod", std::to_string(v.KissOfDeath), "", {}, {}, "0") +
+         (v.Pairs ? " " + PairsPerfData(*v.Pairs, t) : "");
 }
 
 }  // namespace
@@ -122,6 +144,17 @@ std::string CheckResultLine(TCheckStatus status, const std::string& serverHost,
                         "us, RX offset " + Decimal(v.RxOffsetUs, 1) + "us, TX offset " +
                         Decimal(v.TxOffsetUs, 1) + "us, stale " + std::to_string(v.Stale);
   if (v.KissOfDeath > 0) summary += ", KoD " + std::to_string(v.KissOfDeath);
+  if (v.Pairs) {
+    const TInterleavedSummary& pairs = *v.Pairs;
+    const std::string answered =
+        std::to_string(pairs.Answered) + " of " + std::to_string(pairs.Pairs) + " pairs";
+    if (v.TooFewInterleaved()) {
+      summary += ", answered in interleaved mode: only " + answered;
+    } else {
+      summary +=
+          ", TX error p99 " + Decimal(pairs.TxErrorUs.P99, 1) + "us (" + answered + " interleaved)";
+    }
+  }
   return CheckProblemLine(status, summary) + " | " + PerfDataOf(v, t);
 }
 

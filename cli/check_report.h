@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "interleaved_values.h"
 #include "reply_quality.h"
 #include "summary_stats.h"
 #include "threshold_range.h"
@@ -19,21 +20,27 @@ struct TCheckValues {
   double TxOffsetUs = 0;
   int Stale = 0;  // the test server's stale replies
   int KissOfDeath = 0;
+  std::optional<TInterleavedSummary> Pairs;  // with --interleaved only
 
   // What the offset thresholds judge: the larger magnitude of the two median offsets.
   double LargerOffsetUs() const;
   // What the stale thresholds judge: replies that gave the run no fresh time.
   int StaleAndKissOfDeath() const { return Stale + KissOfDeath; }
+  // Asked with pairs, and fewer than half of them were answered interleaved: the server's
+  // transmit error is not known, whatever the other figures say.
+  bool TooFewInterleaved() const { return Pairs && 2 * Pairs->Answered < Pairs->Pairs; }
 };
 
 struct TCheckThresholds {
   std::optional<TThresholdRange> WarnTxRx, CritTxRx;
   std::optional<TThresholdRange> WarnOffset, CritOffset;
   std::optional<TThresholdRange> WarnStale, CritStale;
+  std::optional<TThresholdRange> WarnTxError, CritTxError;  // on the p99 of the TX error
 };
 
 TCheckValues CheckValuesOf(const TRunSummary& summary, const TReplyCounts& server);
-// CRITICAL when a critical range alerts, else WARNING when a warning range does, else OK.
+// UNKNOWN when too few pairs were answered interleaved, else CRITICAL when a critical range
+// alerts, else WARNING when a warning range does, else OK.
 TCheckStatus JudgeCheck(const TCheckValues& values, const TCheckThresholds& thresholds);
 
 // What makes a check CRITICAL whatever its thresholds, for one server ("reference server",

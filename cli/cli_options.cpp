@@ -93,6 +93,7 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
     const char* Name;
     std::optional<TThresholdRange>& Range;
     const char* Help;
+    bool NeedsInterleaved = false;  // judges the pairs' TX error
   } thresholds[] = {
       {"--warn-tx-rx", checkOptions.WarnTxRx, "Warning range for the p99 of TX - RX, µs"},
       {"--crit-tx-rx", checkOptions.CritTxRx, "Critical range for the p99 of TX - RX, µs"},
@@ -105,6 +106,10 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
        "rule that more than half of them is CRITICAL)"},
       {"--crit-stale", checkOptions.CritStale,
        "Critical range for the test server's stale + KoD replies (as --warn-stale)"},
+      {"--warn-tx-error", checkOptions.WarnTxError,
+       "Warning range for the p99 of the interleaved TX error, µs", true},
+      {"--crit-tx-error", checkOptions.CritTxError,
+       "Critical range for the p99 of the interleaved TX error, µs", true},
   };
   const CLI::Validator rangeSyntax(
       [](std::string& text) {
@@ -118,12 +123,14 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
       "RANGE");
   for (const auto& threshold : thresholds) {
     std::optional<TThresholdRange>& range = threshold.Range;
-    check
-        ->add_option_function<std::string>(
-            threshold.Name,
-            [&range](const std::string& text) { range = ParseThresholdRange(text); },
-            threshold.Help)
-        ->check(rangeSyntax);
+    CLI::Option* option =
+        check
+            ->add_option_function<std::string>(
+                threshold.Name,
+                [&range](const std::string& text) { range = ParseThresholdRange(text); },
+                threshold.Help)
+            ->check(rangeSyntax);
+    if (threshold.NeedsInterleaved) option->needs(check->get_option("--interleaved"));
   }
 
   try {

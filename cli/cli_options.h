@@ -37,6 +37,7 @@ struct TCheckOptions : TServerPairOptions {
   std::optional<TThresholdRange> WarnTxRx, CritTxRx;
   std::optional<TThresholdRange> WarnOffset, CritOffset;
   std::optional<TThresholdRange> WarnStale, CritStale;
+  std::optional<TThresholdRange> WarnTxError, CritTxError;
 };
 
 struct TCliOptions {

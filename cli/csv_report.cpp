@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -15,13 +16,18 @@ void WriteNumber(std::ostream& out, double value) {
 void WriteCsv(const TRunResult& result, std::ostream& out) {
   const TRunAnalysis& r = result.Analysis;
   const TSampleView& s = result.Samples;
-  out << CsvHeader << '\n';
+  const TInterleavedValues* pairs = result.Interleaved;
+  out << CsvHeader << (pairs ? std::string(",") + CsvTxErrorColumn : "") << '\n';
   for (int i = 0; i < SampleCount; ++i) {
     out << i;
     for (const double value :
          {s.SendTimes[i], s.ReceiveTimes[i], s.RefMidTimes[i], s.ServerRXTimes[i],
           s.ServerTXTimes[i], r.ServerDiffs[i], r.ClientDiffs[i], r.RXOffsets[i], r.TXOffsets[i]}) {
       WriteNumber(out, value);
+    }
+    if (pairs) {
+      out << ',';
+      if (pairs->Answered[i]) out << pairs->TxErrorNs[i];
     }
     out << '\n';
   }

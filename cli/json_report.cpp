@@ -28,6 +28,24 @@ TJson StatsJson(const TSummaryStats& stats) {
   return {{"min", stats.Min}, {"median", stats.Median}, {"p99", stats.P99}, {"max", stats.Max}};
 }
 
+// Pairs that were not answered interleaved (and slot 0) are null.
+TJson AnsweredJson(const TInterleavedValues& pairs) {
+  TJson array = TJson::array();
+  for (int i = 0; i < SampleCount; ++i) {
+    array.push_back(pairs.Answered[i] ? TJson(pairs.TxErrorNs[i]) : TJson(nullptr));
+  }
+  return array;
+}
+
+// No figures (null) when no pair was answered interleaved.
+TJson InterleavedJson(const TInterleavedSummary& pairs) {
+  const bool any = pairs.Answered > 0;
+  return {{"pairs", pairs.Pairs},
+          {"answered", pairs.Answered},
+          {"tx_error", any ? StatsJson(pairs.TxErrorUs) : TJson(nullptr)},
+          {"tx_rx_true", any ? StatsJson(pairs.TrueTxRxUs) : TJson(nullptr)}};
+}
+
 // Each statistic null when no call was paired.
 TJson SummaryJson(const TExactValues& exact) {
   const std::optional<TRunSummary> summary = SummariseRun(exact);
@@ -62,6 +80,7 @@ void WriteJsonReport(const TRunResult& result, std::ostream& out) {
                      {"ref_mid_us", ArrayJson(result.Samples.RefMidTimes)},
                      {"server_rx_us", ArrayJson(result.Samples.ServerRXTimes)},
                      {"server_tx_us", ArrayJson(result.Samples.ServerTXTimes)}};
+  if (result.Interleaved) json["samples"]["tx_error_ns"] = AnsweredJson(*result.Interleaved);
   json["analysis"] = {{"server_diffs", ArrayJson(r.ServerDiffs)},
                       {"client_diffs", ArrayJson(r.ClientDiffs)},
                       {"server_max", r.ServerMax},
@@ -83,6 +102,9 @@ void WriteJsonReport(const TRunResult& result, std::ostream& out) {
                    {"rx_offset_ns", ExactJson(result.Exact, result.Exact.RXOffsetNs)},
                    {"tx_offset_ns", ExactJson(result.Exact, result.Exact.TXOffsetNs)},
                    {"client_diff_ns", ExactJson(result.Exact, result.Exact.ClientDiffNs)}};
+  if (result.Interleaved) {
+    json["interleaved"] = InterleavedJson(SummariseInterleaved(*result.Interleaved));
+  }
 
   out << json.dump(-1, ' ', false, TJson::error_handler_t::replace) << '\n';
 }

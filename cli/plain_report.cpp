@@ -27,6 +27,21 @@ void WriteStatsRow(std::ostream& out, const char* name, const TSummaryStats& sta
       << '\n';
 }
 
+constexpr const char* StatsHeader =
+    "                                   min        median           p99           max\n";
+
+void WriteInterleavedBlock(const TInterleavedSummary& pairs, std::ostream& out) {
+  if (pairs.Answered == 0) {
+    out << InterleavedFallbackLine(pairs) << '\n';
+    return;
+  }
+  out << "Transmit timestamp error (interleaved - basic), µs, over " << pairs.Answered << " of "
+      << pairs.Pairs << " pairs answered interleaved:\n"
+      << StatsHeader;
+  WriteStatsRow(out, "TX error", pairs.TxErrorUs);
+  WriteStatsRow(out, "server true TX - RX", pairs.TrueTxRxUs);
+}
+
 // The statistics table of the exact values, over the stored calls whose replies from both
 // servers were valid; one line instead when there were none.
 void WriteExactValues(const TRunResult& result, std::ostream& out) {
@@ -45,7 +60,7 @@ void WriteExactValues(const TRunResult& result, std::ostream& out) {
     out << paired << " of " << stored
         << " stored calls (those with valid replies from both servers):\n";
   }
-  out << "                                   min        median           p99           max\n";
+  out << StatsHeader;
   WriteStatsRow(out, "server TX - RX", summary->ServerDiffUs);
   WriteStatsRow(out, "client receive - send", summary->ClientDiffUs);
   WriteStatsRow(out, "RX offset", summary->RXOffsetUs);
@@ -53,6 +68,11 @@ void WriteExactValues(const TRunResult& result, std::ostream& out) {
 }
 
 }  // namespace
+
+std::string InterleavedFallbackLine(const TInterleavedSummary& pairs) {
+  return "The test server did not answer in interleaved mode (0 of " + std::to_string(pairs.Pairs) +
+         " pairs)";
+}
 
 void WritePlainReport(const TRunResult& result, std::ostream& out) {
   out << "Reference server " << PrintableText(result.Reference.Host)
@@ -66,6 +86,7 @@ void WritePlainReport(const TRunResult& result, std::ostream& out) {
   const TRunAnalysis& r = result.Analysis;
   out << "ServerScale " << r.ServerScale << " µs, ClientScale " << r.ClientScale << " µs\n";
   WriteExactValues(result, out);
+  if (result.Interleaved) WriteInterleavedBlock(SummariseInterleaved(*result.Interleaved), out);
 
   const TReplyQuality& q = result.Quality;
   out << "Stale replies: reference " << q.Reference.Stale << ", server " << q.Server.Stale << '\n';

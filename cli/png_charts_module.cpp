@@ -58,13 +58,16 @@ std::string ChartsProblem() {
   return ChartsModule().Problem;
 }
 
-std::string RenderChartsPng(const TRunAnalysis& analysis, std::string& png) {
+std::string RenderChartsPng(const TRunAnalysis& analysis, const TInterleavedValues* pairs,
+                            std::string& png) {
   const TChartsModule& module = ChartsModule();
   if (module.Render == nullptr) return module.Problem;
-  std::array<TRecordingChartSeries, ResultSeriesCount> series;
+  std::array<TRecordingChartSeries, WithTxErrorSeriesCount> series;
   FillResultSeries(analysis, {series[0], series[1], series[2], series[3], series[4]});
-  std::array<TPngSeries, ResultSeriesCount> input{};
-  for (std::size_t i = 0; i < ResultSeriesCount; ++i) {
+  if (pairs) FillTxErrorSeries(*pairs, series[5]);
+  const std::size_t count = pairs ? WithTxErrorSeriesCount : ResultSeriesCount;
+  std::array<TPngSeries, WithTxErrorSeriesCount> input{};
+  for (std::size_t i = 0; i < count; ++i) {
     input[i] = {series[i].Points.data(), series[i].Points.size()};
   }
   const TPngSink keep = [](void* context, const unsigned char* bytes, std::size_t size) {
@@ -72,7 +75,7 @@ std::string RenderChartsPng(const TRunAnalysis& analysis, std::string& png) {
   };
   std::array<char, 512> error{};
   png.clear();
-  if (module.Render(input.data(), input.size(), keep, &png, error.data(), error.size()) != 0) {
+  if (module.Render(input.data(), count, keep, &png, error.data(), error.size()) != 0) {
     return error.data();
   }
   return {};

@@ -52,7 +52,8 @@ bool WriteOutputFiles(const TRunOptions& options, const TRunResult& result, std:
   if (!options.CsvPath.empty()) write(options.CsvPath, CsvText(result));
   if (!options.PngPath.empty()) {
     std::string png;
-    if (const std::string problem = RenderChartsPng(result.Analysis, png); !problem.empty()) {
+    if (const std::string problem = RenderChartsPng(result.Analysis, result.Interleaved, png);
+        !problem.empty()) {
       err << ErrorMessagePrefix << "cannot draw the charts: " << problem << '\n';
       written = false;
     } else {
@@ -86,6 +87,7 @@ int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
       test.Analyse(),
       test.ExactValues(),
       test.ReplyQuality(),
+      options.Interleaved ? &test.InterleavedValues() : nullptr,
   });
 
   // The files first: a reader of stdout that stops early (`| head`) must not cost them.

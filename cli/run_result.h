@@ -1,11 +1,12 @@
 #pragma once
 // Everything one run of the timestamp test yields for the command line's reports: the
-// servers, the quick check, and the run's sample store, analysis, exact values and reply
-// checks as the core keeps them.
+// servers, the quick check, and the run's sample store, analysis, exact values, reply checks
+// and (asked with interleaved pairs) the pairs' values as the core keeps them.
 #include <string>
 #include <vector>
 
 #include "exact_values.h"
+#include "interleaved_values.h"
 #include "reply_quality.h"
 #include "run_analysis.h"
 #include "summary_stats.h"
@@ -25,4 +26,5 @@ struct TRunResult {
   TRunAnalysis Analysis;
   const TExactValues& Exact;
   const TReplyQuality& Quality;
+  const TInterleavedValues* Interleaved = nullptr;  // none for a plain run
 };

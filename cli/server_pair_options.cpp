@@ -19,4 +19,7 @@ void AddServerPairOptions(CLI::App& command, TServerPairOptions& pair) {
                   "Calls to each server, the warm-up call included (fewer for a shorter run)")
       ->check(CLI::Range(2, SampleCount))
       ->capture_default_str();
+  command.add_flag("--interleaved", pair.Interleaved,
+                   "Ask the test server with interleaved pairs (RFC 9769) and report its transmit "
+                   "timestamp error per reply; doubles the requests to the test server");
 }

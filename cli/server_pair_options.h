@@ -17,12 +17,13 @@ struct TServerPairOptions {
   int Port = TUdpClient::DefaultPort;  // the port of a server that carries none
   std::optional<int> ReferencePort;
   std::optional<int> ServerPort;
-  int Calls = SampleCount;  // the warm-up call included
+  int Calls = SampleCount;   // the warm-up call included
+  bool Interleaved = false;  // the test server asked with interleaved pairs
 
   int ReferencePortOrDefault() const { return ReferencePort.value_or(Port); }
   int ServerPortOrDefault() const { return ServerPort.value_or(Port); }
 };
 
-// Adds REFERENCE, SERVER, --port and --calls to command; a server's ":PORT" is split off
-// while the command line is parsed.
+// Adds REFERENCE, SERVER, --port, --calls and --interleaved to command; a server's ":PORT" is
+// split off while the command line is parsed.
 void AddServerPairOptions(CLI::App& command, TServerPairOptions& pair);

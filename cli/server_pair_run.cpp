@@ -5,6 +5,7 @@ TServerPairRun::TServerPairRun(const TServerPairOptions& options, const THostRes
       Test(std::make_unique<TTimestampTest>(Diagnostics, RefVersion, TestVersion, TextLocale{},
                                             resolver)) {
   Test->SetPorts(options.ReferencePortOrDefault(), options.ServerPortOrDefault());
+  if (options.Interleaved) Test->SetTestExchange(TExchangeKind::InterleavedPair);
 }
 
 void TServerPairRun::Run() {

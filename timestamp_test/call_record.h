@@ -1,10 +1,22 @@
 #pragma once
 // What one stored call of the timestamp test saw, raw: the clock readings behind its stored
-// send and receive times, the request and both replies as the exchange used them, and how
-// many bytes each reply's receive took in this call (0: none came within the wait, and the
-// reply is the one its client kept from before).
+// send and receive times, the request and both replies as the exchange used them, how many
+// bytes each reply's receive took in this call (0: none came within the wait, and the reply is
+// the one its client kept from before), and the second half of an interleaved pair when the
+// test server was asked with one.
 #include "clock_reading.h"
+#include "interleaved_pair.h"
 #include "ntp_definitions.h"
+
+// Request A of a pair is the test server's request; B and its reply follow.
+struct TPairRecord {
+  const TNTPPacket& FirstRequest;
+  bool SecondSent;  // B goes out only after a valid reply to A
+  const TNTPPacket& SecondRequest;
+  const TNTPPacket& SecondReply;
+  int SecondReplyLength;  // as TestReplyLength
+  TPairAnswer Answer;
+};
 
 struct TCallRecord {
   int Slot;
@@ -15,4 +27,8 @@ struct TCallRecord {
   const TNTPPacket& TestReply;
   int RefReplyLength = 0;
   int TestReplyLength = 0;
+  const TPairRecord* Pair = nullptr;  // none for a plain exchange
+
+  // The request that TestReply answers.
+  const TNTPPacket& TestRequest() const { return Pair ? Pair->FirstRequest : Request; }
 };

@@ -15,13 +15,16 @@ std::int64_t NTPDifferenceNs(const TNTPTimestamp& a, const TNTPTimestamp& b);
 std::int64_t NTPOffsetFromMidNs(const TNTPTimestamp& stamp, const TNTPTimestamp& refReceive,
                                 const TNTPTimestamp& refTransmit);
 
+// Which slots of a run hold a value.
+using TSlotSet = std::array<bool, SampleCount>;
+
 struct TExactValues {
   using TNsArray = std::array<std::int64_t, SampleCount>;
   TNsArray ServerDiffNs{};  // test server TX - RX
   TNsArray RXOffsetNs{};    // test server RX - reference mid time
   TNsArray TXOffsetNs{};    // test server TX - reference mid time
   TNsArray ClientDiffNs{};  // local receive - send reading
-  std::array<bool, SampleCount> Stored{};
+  TSlotSet Stored{};
 
   void Add(const TCallRecord& call);
   // The slots that hold values.

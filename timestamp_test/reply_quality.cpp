@@ -44,10 +44,19 @@ std::string InvalidReasonList(const TReplyCounts& counts) {
 
 void TReplyQuality::Add(const TCallRecord& call) {
   Reference.Add(call.Request, call.RefReply, call.RefReplyLength);
-  Server.Add(call.Request, call.TestReply, call.TestReplyLength);
+  Server.Add(call.TestRequest(), call.TestReply, call.TestReplyLength);
+  // A pair's second request is refused like any other; its other replies are the pair's own
+  // business (TInterleavedValues).
+  const TPairRecord* pair = call.Pair;
+  if (pair && pair->SecondSent &&
+      JudgeReply(pair->SecondRequest, pair->SecondReply, pair->SecondReplyLength) ==
+          TReplyVerdict::KissOfDeath) {
+    Server.Add(pair->SecondRequest, pair->SecondReply, pair->SecondReplyLength);
+  }
 }
 
 bool IsPairedCall(const TCallRecord& call) {
   return JudgeReply(call.Request, call.RefReply, call.RefReplyLength) == TReplyVerdict::Valid &&
-         JudgeReply(call.Request, call.TestReply, call.TestReplyLength) == TReplyVerdict::Valid;
+         JudgeReply(call.TestRequest(), call.TestReply, call.TestReplyLength) ==
+             TReplyVerdict::Valid;
 }

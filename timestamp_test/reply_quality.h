@@ -26,6 +26,8 @@ std::string KissCodeList(const TReplyCounts& counts);
 // The reasons of the invalid replies, as " (LI 3, stratum 16)"; empty when there were none.
 std::string InvalidReasonList(const TReplyCounts& counts);
 
+// The test server's counts take its replies to A of an interleaved pair as the replies of the
+// call, and also count a kiss-o'-death to B.
 struct TReplyQuality {
   TReplyCounts Reference;
   TReplyCounts Server;

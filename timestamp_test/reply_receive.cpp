@@ -4,7 +4,7 @@
 
 #include "socket_error.h"
 
-int ReceiveReply(TUdpClient& client, TPacketBuffer& buffer, const TNTPTimestamp& transmit,
+int ReceiveReply(TUdpClient& client, TPacketBuffer& buffer, const TNTPPacket& request,
                  const TRequestHistory& sent, int waitMs) {
   using namespace std::chrono;
   const auto deadline = steady_clock::now() + milliseconds(waitMs);
@@ -12,7 +12,7 @@ int ReceiveReply(TUdpClient& client, TPacketBuffer& buffer, const TNTPTimestamp&
   while (true) {
     const TPacketBuffer before = buffer;
     const int length = client.ReceiveDatagram(buffer, waitLeft);
-    if (!IsNoReplyToRequest(buffer, length, transmit, sent)) {
+    if (!IsNoReplyToRequest(buffer, length, request, sent)) {
       if (length > static_cast<int>(NTPPacketSize)) ThrowSocketError(SocketErrorMessageTooLong);
       return length;
     }

@@ -27,15 +27,30 @@ bool IsKissCode(const std::array<std::uint8_t, 4>& referenceId) {
 
 }  // namespace
 
-bool IsNoReplyToRequest(const TPacketBuffer& buffer, int length, const TNTPTimestamp& transmit,
+void PacketToBuffer(const TNTPPacket& packet, TPacketBuffer& buffer) {
+  std::memcpy(buffer.data(), &packet, NTPPacketSize);
+}
+
+TNTPPacket PacketOf(const TPacketBuffer& buffer) {
+  TNTPPacket packet;
+  std::memcpy(&packet, buffer.data(), NTPPacketSize);
+  return packet;
+}
+
+bool NamesRequest(const TNTPPacket& request, const TNTPPacket& reply) {
+  return reply.OriginateTimestamp == request.TransmitTimestamp ||
+         (request.ReceiveTimestamp != TNTPTimestamp{} &&
+          reply.OriginateTimestamp == request.ReceiveTimestamp);
+}
+
+bool IsNoReplyToRequest(const TPacketBuffer& buffer, int length, const TNTPPacket& request,
                         const TRequestHistory& sent) {
   if (length <= 0) return false;
   const std::uint8_t mode = buffer[0] & ModeMask;
   if (mode == ModeControl || mode == ModePrivate) return true;
   if (length != static_cast<int>(NTPPacketSize)) return false;
-  TNTPPacket reply;
-  std::memcpy(&reply, buffer.data(), NTPPacketSize);
-  return reply.OriginateTimestamp != transmit && sent.Contains(reply.OriginateTimestamp);
+  const TNTPPacket reply = PacketOf(buffer);
+  return !NamesRequest(request, reply) && sent.Contains(reply.OriginateTimestamp);
 }
 
 bool IsStaleReply(const TNTPPacket& request, const TNTPPacket& reply) {

@@ -12,14 +12,23 @@
 
 using TPacketBuffer = std::array<std::uint8_t, NTPPacketSize>;
 
+// A packet as the bytes of a buffer, and back.
+void PacketToBuffer(const TNTPPacket& packet, TPacketBuffer& buffer);
+TNTPPacket PacketOf(const TPacketBuffer& buffer);
+
+// Whether reply names request as the one it answers: its Originate is the request's Transmit
+// Timestamp (a basic reply) or, for a request with a Receive field (a request of an
+// interleaved pair), that field (an interleaved reply).
+bool NamesRequest(const TNTPPacket& request, const TNTPPacket& reply);
+
 // Whether a datagram that the exchange's receive took (its first bytes in buffer, length in
 // all) is no reply to the request just sent, to be dropped while the wait goes on:
 // - a control (mode 6) or private (mode 7) message, of any length: never a reply to a client;
-// - a 48-byte reply whose Originate Timestamp is that of an earlier request in sent, and not
-//   transmit (this request's): a late reply. Two requests of the same millisecond carry the
-//   same stamp: a late reply to the first passes as the second's.
+// - a 48-byte reply whose Originate Timestamp is a stamp of an earlier request in sent, and
+//   does not name request: a late reply. Two requests of the same millisecond carry the same
+//   stamp: a late reply to the first passes as the second's.
 // Any other datagram is the reply, also one whose Originate matches no request at all.
-bool IsNoReplyToRequest(const TPacketBuffer& buffer, int length, const TNTPTimestamp& transmit,
+bool IsNoReplyToRequest(const TPacketBuffer& buffer, int length, const TNTPPacket& request,
                         const TRequestHistory& sent);
 
 // The reply's Originate Timestamp is not the request's Transmit Timestamp: a late or repeated

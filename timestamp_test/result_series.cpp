@@ -22,3 +22,12 @@ void FillResultSeries(const TRunAnalysis& r, const TResultSeries& series) {
   series.FastLineSeries3.Replace(rxPoints);
   series.Series2.Replace(txPoints);
 }
+
+void FillTxErrorSeries(const TInterleavedValues& values, IChartSeries& series) {
+  const TTxErrorHistogram histogram = TxErrorHistogram(values);
+  std::vector<TChartPoint> points(BinCount);
+  for (int j = 0; j < BinCount; ++j) {
+    points[j] = {BinPosition(j, histogram.Scale), static_cast<double>(histogram.Counts[j])};
+  }
+  series.Replace(points);
+}

@@ -1,6 +1,8 @@
 #pragma once
 // Feeds a run's analysis to the five result series: the log and linear server histograms,
-// the log client histogram, and the RX and TX offsets per slot.
+// the log client histogram, and the RX and TX offsets per slot; and the TX error histogram of
+// a run with interleaved pairs to its own series.
+#include "interleaved_values.h"
 #include "run_analysis.h"
 #include "ui_sinks.h"
 
@@ -15,3 +17,6 @@ struct TResultSeries {
 
 // Replaces the points of every series by those of the analysis.
 void FillResultSeries(const TRunAnalysis& analysis, const TResultSeries& series);
+// Replaces the points of series by the TX error histogram: bin positions in microseconds on
+// its scale, counts.
+void FillTxErrorSeries(const TInterleavedValues& values, IChartSeries& series);

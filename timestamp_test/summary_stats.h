@@ -17,6 +17,8 @@ struct TSummaryStats {
 double NearestRank(std::span<const double> sorted, double p);
 // All zero for an empty series.
 TSummaryStats Summarise(std::span<const double> values);
+// Statistics in microseconds of the nanosecond values of the slots in the set.
+TSummaryStats SummariseNs(const TExactValues::TNsArray& values, const TSlotSet& slots);
 
 struct TRunSummary {
   TSummaryStats ServerDiffUs;

@@ -1,6 +1,5 @@
 #include "timestamp_run.h"
 
-#include <cstring>
 #include <stdexcept>
 
 #include "clocks.h"
@@ -8,16 +7,6 @@
 #include "server_version.h"
 
 namespace {
-
-void PacketToBuffer(const TNTPPacket& packet, TPacketBuffer& buffer) {
-  std::memcpy(buffer.data(), &packet, NTPPacketSize);
-}
-
-TNTPPacket PacketOf(const TPacketBuffer& buffer) {
-  TNTPPacket packet;
-  std::memcpy(&packet, buffer.data(), NTPPacketSize);
-  return packet;
-}
 
 // Runs action; a socket error on its way out names the server whose client raised it.
 template <typename TAction>
@@ -63,6 +52,7 @@ void TTimestampTest::StartRun(const std::string& referenceHost, const std::strin
   Store.SampleIndex = 0;
   Quality = {};
   Exact = {};
+  Interleaved = {};
 }
 
 void TTimestampTest::NextCall() {
@@ -95,21 +85,16 @@ void TTimestampTest::TakeSample() {
   PacketToBuffer(request, State.Request);
 
   int refReplyLength = 0;
-  ForServer(ReferenceServerName, ReferenceHostText, [&] {
-    IdUDPClientRef.SendBuffer(State.Request);
-    RefRequests.Remember(request.TransmitTimestamp);
-    refReplyLength = ReceiveReply(IdUDPClientRef, State.RefReply, request.TransmitTimestamp,
-                                  RefRequests, ReplyWaitMs);
-  });
+  ForServer(ReferenceServerName, ReferenceHostText,
+            [&] { refReplyLength = RefLink.Transact(State.Request, State.RefReply, ReplyWaitMs); });
   const TClockReading receiveReading = ReadUtcClock();
   const double receiveTime = DateTimeFromReading(receiveReading);
 
   int testReplyLength = 0;
   ForServer(TestServerName, TestHostText, [&] {
-    IdUDPClientGetNTP.SendBuffer(State.Request);
-    TestRequests.Remember(request.TransmitTimestamp);
-    testReplyLength = ReceiveReply(IdUDPClientGetNTP, State.TestReply, request.TransmitTimestamp,
-                                   TestRequests, ReplyWaitMs);
+    testReplyLength = TestKind == TExchangeKind::InterleavedPair
+                          ? Pair.Ask(TestLink, State.TestReply, ReplyWaitMs)
+                          : TestLink.Transact(State.Request, State.TestReply, ReplyWaitMs);
   });
 
   const TNTPPacket refReply = PacketOf(State.RefReply);
@@ -133,10 +118,19 @@ void TTimestampTest::TakeSample() {
   Store.ReceiveTimes[i] = receiveTime * MicrosecondsPerDay;
 
   if (i <= QuickCheckSlot) PrintQuickCheck(testReply, receiveStamp);
-  const TCallRecord call{i,        sendReading, receiveReading, request,
-                         refReply, testReply,   refReplyLength, testReplyLength};
+  const TPairRecord pair = Pair.Record();
+  const TCallRecord call{i,
+                         sendReading,
+                         receiveReading,
+                         request,
+                         refReply,
+                         testReply,
+                         refReplyLength,
+                         testReplyLength,
+                         TestKind == TExchangeKind::InterleavedPair ? &pair : nullptr};
   Quality.Add(call);
   if (IsPairedCall(call)) Exact.Add(call);
+  Interleaved.Add(call);
   if (OnCallStored) OnCallStored(call);
 }
 

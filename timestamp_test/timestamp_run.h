@@ -1,8 +1,9 @@
 #pragma once
 // The timestamp test: runs of 2500 paired exchanges with a reference server and a test
 // server, the sample store they fill, the exchange state, and what the run's replies say
-// about their servers (stale, kiss-o'-death and invalid replies, exact values). One object
-// owns it all; the window (or the CLI) holds one and calls Run, then ShowResults.
+// about their servers (stale, kiss-o'-death and invalid replies, exact values, the transmit
+// error of interleaved pairs). One object owns it all; the window (or the CLI) holds one and
+// calls Run, then ShowResults.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -11,19 +12,22 @@
 #include "call_record.h"
 #include "clock_reading.h"
 #include "exact_values.h"
+#include "exchange_kind.h"
+#include "interleaved_values.h"
 #include "ntp_definitions.h"
+#include "pair_exchange.h"
 #include "reply_quality.h"
-#include "reply_receive.h"
-#include "request_history.h"
 #include "result_series.h"
 #include "run_analysis.h"
+#include "server_link.h"
 #include "text_locale.h"
 #include "udp_client.h"
 #include "ui_sinks.h"
 
 inline constexpr int ReplyWaitMs = 48;
 inline constexpr int QuickCheckSlot = 1;
-// How many of a client's latest requests a late reply is recognised for: four runs.
+// How many of a client's latest request stamps a late reply is recognised for: four runs of
+// plain requests, one of interleaved pairs (four stamps a call).
 inline constexpr std::size_t RequestHistoryLength = 4 * SampleCount;
 
 // The exchange's buffers: the call's request, sent to both servers, and each server's reply
@@ -54,6 +58,10 @@ class TTimestampTest {
 
   // The servers' port (123 unless set).
   void SetPorts(int referencePort, int testPort);
+  // How the test server is asked (plain unless set); the reference server is always asked
+  // plainly.
+  void SetTestExchange(TExchangeKind kind) { TestKind = kind; }
+  TExchangeKind TestExchange() const { return TestKind; }
 
   // One run: clears the diagnostics list, makes one warm-up call and 2499 stored calls
   // (slots 1..2499) with the hosts as typed; a shorter run makes the first `calls` of them
@@ -82,6 +90,8 @@ class TTimestampTest {
   // Reply checks of the stored calls of the last run, and exact values of its paired calls.
   const TReplyQuality& ReplyQuality() const { return Quality; }
   const TExactValues& ExactValues() const { return Exact; }
+  // The test server's interleaved pairs in the last run (none for a plain one).
+  const TInterleavedValues& InterleavedValues() const { return Interleaved; }
 
   // Called after every call of a run with the number of calls made so far (1..2500).
   std::function<void(int callsDone)> OnProgress;
@@ -95,13 +105,16 @@ class TTimestampTest {
 
   TUdpClient IdUDPClientRef;     // the reference server's client
   TUdpClient IdUDPClientGetNTP;  // the test server's client
-  // The requests each client sent, in this run and earlier ones.
-  TRequestHistory RefRequests{RequestHistoryLength};
-  TRequestHistory TestRequests{RequestHistoryLength};
+  // Each client with the requests it sent, in this run and earlier ones.
+  TServerLink RefLink{IdUDPClientRef, RequestHistoryLength};
+  TServerLink TestLink{IdUDPClientGetNTP, RequestHistoryLength};
+  TExchangeKind TestKind = TExchangeKind::Plain;
+  TPairExchange Pair;
   TExchangeState State;
   TSampleStore Store;
   TReplyQuality Quality;
   TExactValues Exact;
+  TInterleavedValues Interleaved;
 
   IDiagnosticsList& Diagnostics;
   IVersionLabel& RefVersionLabel;

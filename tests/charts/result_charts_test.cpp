@@ -150,4 +150,40 @@ TEST_F(ChartsAfterRun, LogHistogramsAreDrawnDespiteEmptyBins) {
   EXPECT_GT(CountPixels(image, chart4, Qt::blue), 100);
 }
 
+TEST(TxErrorChart, OnlyOnRequestAndDrawnBelowTheFourAcrossBothColumns) {
+  const TResultCharts windowCharts;
+  EXPECT_EQ(windowCharts.Chart5(), nullptr);
+  EXPECT_EQ(windowCharts.TxErrorSeries(), nullptr);
+
+  TResultCharts charts(nullptr, true);
+  ASSERT_NE(charts.Chart5(), nullptr);
+  QChart* chart = charts.Chart5()->chart();
+  EXPECT_EQ(charts.Chart5()->objectName(), "Chart5");
+  EXPECT_EQ(chart->title(), "Log histogram of the transmit timestamp error (interleaved - basic)");
+  EXPECT_NE(qobject_cast<QLogValueAxis*>(chart->axes(Qt::Vertical)[0]), nullptr);
+  ASSERT_EQ(chart->series().size(), 1);
+  EXPECT_EQ(chart->series()[0], charts.TxErrorLineSeries());
+
+  // Errors of 1 and 2 us: scale 5 us, one count each at x = 1 and x = 2, the rest floored.
+  TInterleavedValues values;
+  values.Answered[1] = values.Answered[2] = true;
+  values.TxErrorNs[1] = 1'000;
+  values.TxErrorNs[2] = 2'000;
+  FillTxErrorSeries(values, *charts.TxErrorSeries());
+  const QList<QPointF> points = charts.TxErrorLineSeries()->points();
+  ASSERT_EQ(points.size(), 321);
+  EXPECT_EQ(points[160], QPointF(1, 1));
+  EXPECT_EQ(points[200], QPointF(2, 1));
+  EXPECT_EQ(points[0], QPointF(-3, TLineSeriesAdapter::LogAxisFloor));
+
+  const QSize size(376, 230);
+  const QImage image = charts.Render(size);
+  ASSERT_EQ(image.size(), QSize(2 * 376 + 8, 3 * 230 + 2 * 8));
+  // The floored line runs across the whole width of the fifth chart.
+  const QRect left(QPoint(0, 2 * (230 + 8)), size);
+  const QRect right(QPoint(376 + 8, 2 * (230 + 8)), size);
+  EXPECT_GT(CountPixels(image, left, Qt::red), 150);
+  EXPECT_GT(CountPixels(image, right, Qt::red), 150);
+}
+
 }  // namespace

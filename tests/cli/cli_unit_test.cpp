@@ -314,7 +314,7 @@ TEST(ThresholdRange, AlertsOutsideOrInsideAsTheSyntaxSays) {
 }
 
 TEST(CheckReport, StatusFromTheThresholdsAndTheLine) {
-  const TCheckValues values{40.04, 90.06, -3.0, 43.25, 2, 1};
+  const TCheckValues values{40.04, 90.06, -3.0, 43.25, 2, 1, std::nullopt};
   EXPECT_EQ(values.LargerOffsetUs(), 43.25);
   EXPECT_EQ(values.StaleAndKissOfDeath(), 3);
 

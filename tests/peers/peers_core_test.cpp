@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "interleaved_values.h"
 #include "ntp_definitions.h"
 #include "recording_sinks.h"
 #include "run_analysis.h"
@@ -139,6 +140,55 @@ INSTANTIATE_TEST_SUITE_P(
                     TPeerPair{"BothOnIPv6", ChronydIPv6Host, NtpdIPv6Host, true},
                     TPeerPair{"IPv4ReferenceIPv6Test", NtpdHost, ChronydIPv6Host, false}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The test server asked with interleaved pairs: chronyd answers them with its kernel's transmit
+// timestamps (software timestamps on lo); ntpd answers every request in basic mode.
+struct TInterleavedPeer {
+  const char* Name;
+  const char* Reference;
+  const char* Test;
+  bool Interleaves;
+};
+
+class PeersInterleavedRun : public testing::TestWithParam<TInterleavedPeer> {};
+
+TEST_P(PeersInterleavedRun, ChronydGivesItsTransmitErrorsNtpdAnswersBasic) {
+  const TInterleavedPeer peer = GetParam();
+  TRecordingDiagnostics diagnostics;
+  TRecordingVersionLabel refLabel;
+  TRecordingVersionLabel testLabel;
+  TTimestampTest test(diagnostics, refLabel, testLabel);
+  test.SetTestExchange(TExchangeKind::InterleavedPair);
+  test.Run(peer.Reference, peer.Test);
+
+  // A complete run, every reply to A fresh.
+  EXPECT_EQ(test.SampleIndex(), SampleCount);
+  EXPECT_EQ(test.ReplyQuality().Server.Stale, 0);
+  EXPECT_EQ(test.ReplyQuality().Server.KissOfDeath, 0);
+  const TInterleavedSummary summary = SummariseInterleaved(test.InterleavedValues());
+  EXPECT_EQ(summary.Pairs, SampleCount - 1);
+  if (!peer.Interleaves) {
+    EXPECT_EQ(summary.Answered, 0);
+    return;
+  }
+  EXPECT_GE(summary.Answered, (SampleCount - 1) * 95 / 100);
+  const TInterleavedValues& values = test.InterleavedValues();
+  for (int s = 1; s < SampleCount; ++s) {
+    if (!values.Answered[s]) continue;
+    // The kernel stamps the reply after chronyd wrote its Transmit Timestamp.
+    ASSERT_GE(values.TxErrorNs[s], 0) << "slot " << s;
+    ASSERT_LT(values.TxErrorNs[s], 1'000'000) << "slot " << s;
+    ASSERT_GE(values.TrueTxRxNs[s], values.TxErrorNs[s]) << "slot " << s;
+  }
+  EXPECT_GT(summary.TxErrorUs.Median, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TestServers, PeersInterleavedRun,
+                         testing::Values(TInterleavedPeer{"Chronyd", NtpdHost, ChronydHost, true},
+                                         TInterleavedPeer{"ChronydOnIPv6", NtpdIPv6Host,
+                                                          ChronydIPv6Host, true},
+                                         TInterleavedPeer{"Ntpd", ChronydHost, NtpdHost, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // The version query on its own: ntpd's reply begins "leap=0, stratum=8, ..." and holds
 // version="..." further on; chronyd never answers, which costs exactly one 512 ms wait.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -165,12 +166,55 @@ std::vector<std::uint8_t> BuildNtpReply(const TNtpReplyPlan& plan,
   return reply;
 }
 
+namespace {
+
+TResponderAction PlannedAction(const TNtpReplyPlan& plan, const TReceivedRequest& request) {
+  TResponderAction action{plan.Delay, {}};
+  const auto datagram = BuildNtpReply(plan, request);
+  for (int copy = 0; copy < plan.Copies; ++copy) action.Datagrams.push_back(datagram);
+  return action;
+}
+
+}  // namespace
+
 TResponderRule NtpReply(TNtpReplyPlan plan) {
-  return [plan](const TReceivedRequest& request) {
-    TResponderAction action{plan.Delay, {}};
-    const auto datagram = BuildNtpReply(plan, request);
-    for (int copy = 0; copy < plan.Copies; ++copy) action.Datagrams.push_back(datagram);
-    return action;
+  return [plan](const TReceivedRequest& request) { return PlannedAction(plan, request); };
+}
+
+bool InInterleavedForm(const std::vector<std::uint8_t>& request) {
+  if (request.size() < NTPPacketSize || ((request[0] >> 3) & 7) != 4) return false;
+  const std::uint64_t originate = NTPTimestampToRaw(TimestampAt(request, 24));
+  const std::uint64_t receive = NTPTimestampToRaw(TimestampAt(request, 32));
+  const std::uint64_t transmit = NTPTimestampToRaw(TimestampAt(request, 40));
+  return receive != 0 && transmit != 0 && receive != transmit && (originate & 1) != 0;
+}
+
+TResponderRule InterleavedReply(TInterleavedPlan plan) {
+  struct TState {
+    std::map<std::uint64_t, TNTPTimestamp> WrittenTransmit;  // by the reply's Receive
+    std::size_t Interleaved = 0;                             // interleaved replies so far
+  };
+  // Shared by the rule's copies; used on the responder's thread only.
+  auto state = std::make_shared<TState>();
+  return [plan = std::move(plan), state](const TReceivedRequest& request) {
+    TNtpReplyPlan reply = plan.Reply;
+    const TNTPTimestamp arrival = NtpTimestampFromReading(request.Arrival);
+    reply.Receive = MakeTimestamp(LoadBigEndian32(arrival.Seconds.data()),
+                                  LoadBigEndian32(arrival.Fraction.data()) | 1);
+    reply.Transmit = AddNanoseconds(*reply.Receive, reply.TransmitAfterReceiveNs);
+    if (InInterleavedForm(request.Bytes)) {
+      const std::uint64_t originate = NTPTimestampToRaw(TimestampAt(request.Bytes, 24));
+      const TNTPTimestamp written = *reply.Transmit;
+      const auto entry = state->WrittenTransmit.find(originate);
+      if (entry != state->WrittenTransmit.end()) {
+        const std::int64_t errorNs = plan.TxErrorsNs[state->Interleaved++ % plan.TxErrorsNs.size()];
+        reply.Originate = TimestampAt(request.Bytes, 32);
+        reply.Transmit = AddNanoseconds(entry->second, errorNs);
+        state->WrittenTransmit.erase(entry);
+      }
+      state->WrittenTransmit[NTPTimestampToRaw(*reply.Receive)] = written;
+    }
+    return PlannedAction(reply, request);
   };
 }
 

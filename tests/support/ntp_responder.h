@@ -66,6 +66,23 @@ struct TNtpReplyPlan {
 // The 48 bytes (or Length) of a reply to request as the plan describes.
 std::vector<std::uint8_t> BuildNtpReply(const TNtpReplyPlan& plan, const TReceivedRequest& request);
 TResponderRule NtpReply(TNtpReplyPlan plan = {});
+
+// A server of the interleaved client/server mode (RFC 9769), as chronyd 4.3 keeps it. Every
+// Receive Timestamp it sends has its lowest bit set. For a request in interleaved form
+// (version 4, Receive and Transmit set and different, lowest bit of Originate set) it keeps
+// the reply's Receive -> the Transmit written into the reply. When such a request's Originate
+// finds an entry, the entry is used up and the reply is interleaved: Originate = the
+// request's Receive field, Transmit = the entry's Transmit plus the next error of TxErrorsNs
+// (interleaved reply k, from 0, adds TxErrorsNs[k % size]): the "accurate" transmit time of
+// the earlier reply. Any other request gets a basic reply.
+struct TInterleavedPlan {
+  // Every reply's other fields; Originate, Receive and Transmit are left to the mode.
+  TNtpReplyPlan Reply{};
+  std::vector<std::int64_t> TxErrorsNs{0};
+};
+TResponderRule InterleavedReply(TInterleavedPlan plan = {});
+// Whether a client request asks for the interleaved mode.
+bool InInterleavedForm(const std::vector<std::uint8_t>& request);
 // Answers as rule does, at once, but from a socket of its own bound to address and a free
 // port: the client sees the answer come from another port (and another address, if given).
 TResponderRule ReplyFrom(const std::string& address, TResponderRule rule);

@@ -144,6 +144,85 @@ TEST(NtpResponder, ControlRequestsGetTheirOwnRule) {
   EXPECT_TRUE(peer.Receive(1000));
 }
 
+namespace {
+
+// A request of the interleaved mode's form unless told otherwise.
+std::vector<std::uint8_t> PairRequest(std::uint64_t originate, std::uint64_t receive,
+                                      std::uint64_t transmit, std::uint8_t byte0 = 0x23) {
+  std::vector<std::uint8_t> request(48, 0);
+  request[0] = byte0;
+  for (const auto& [at, word] : {std::pair{24, originate}, {32, receive}, {40, transmit}}) {
+    StoreBigEndian32(static_cast<std::uint32_t>(word >> 32), &request[at]);
+    StoreBigEndian32(static_cast<std::uint32_t>(word), &request[at + 4]);
+  }
+  return request;
+}
+
+}  // namespace
+
+TEST(NtpResponderInterleaved, PairsGetABasicThenAnInterleavedReplyWithTheProgrammedError) {
+  TNtpResponder server("::1");
+  server.SetNtpRule(InterleavedReply(
+      {.Reply = {.TransmitAfterReceiveNs = 20'000}, .TxErrorsNs = {12'345'678, -3}}));
+  TRawPeer peer(server);
+  for (const std::int64_t errorNs : {12'345'678, -3, 12'345'678}) {
+    SCOPED_TRACE(errorNs);
+    peer.Send(PairRequest(0x1234'5678'9ABC'DEF1, 0xE000'0000'0000'0010, 0xE000'0000'0000'0020));
+    const auto a = peer.Receive(1000);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(Word64At(*a, 24), 0xE000'0000'0000'0020u);  // basic: Originate = Transmit
+    EXPECT_EQ(Word64At(*a, 32) & 1, 1u);
+    EXPECT_EQ(TimestampAt(*a, 40), AddNanoseconds(TimestampAt(*a, 32), 20'000));
+
+    peer.Send(PairRequest(Word64At(*a, 32), 0xE000'0000'0000'0030, 0xE000'0000'0000'0040));
+    const auto b = peer.Receive(1000);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(Word64At(*b, 24), 0xE000'0000'0000'0030u);  // interleaved: Originate = Receive
+    EXPECT_EQ(TimestampAt(*b, 40), AddNanoseconds(TimestampAt(*a, 40), errorNs));
+    EXPECT_GT(Word64At(*b, 32), Word64At(*a, 32));
+
+    // The entry is used up: the same request again gets a basic reply.
+    peer.Send(PairRequest(Word64At(*a, 32), 0xE000'0000'0000'0050, 0xE000'0000'0000'0060));
+    const auto again = peer.Receive(1000);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Word64At(*again, 24), 0xE000'0000'0000'0060u);
+  }
+}
+
+TEST(NtpResponderInterleaved, RequestsNotInInterleavedFormGetBasicRepliesAndLeaveTheEntry) {
+  TNtpResponder server;
+  server.SetNtpRule(InterleavedReply({.TxErrorsNs = {500}}));
+  TRawPeer peer(server);
+  peer.Send(PairRequest(1, 2, 3));
+  const auto a = peer.Receive(1000);
+  ASSERT_TRUE(a);
+  const std::uint64_t key = Word64At(*a, 32);
+  const struct {
+    const char* Name;
+    std::vector<std::uint8_t> Request;
+  } basic[] = {
+      {"version 3", PairRequest(key, 4, 5, 0x1B)},
+      {"version 1", PairRequest(key, 4, 5, 0x0B)},
+      {"no Receive", PairRequest(key, 0, 5)},
+      {"no Transmit", PairRequest(key, 4, 0)},
+      {"Receive = Transmit", PairRequest(key, 5, 5)},
+      {"lowest bit of Originate clear", PairRequest(key & ~1ull, 4, 5)},
+      {"unknown Originate", PairRequest(key + 2, 4, 5)},
+  };
+  for (const auto& request : basic) {
+    peer.Send(request.Request);
+    const auto reply = peer.Receive(1000);
+    ASSERT_TRUE(reply) << request.Name;
+    EXPECT_EQ(Word64At(*reply, 24), Word64At(request.Request, 40)) << request.Name;
+    EXPECT_NE(TimestampAt(*reply, 40), AddNanoseconds(TimestampAt(*a, 40), 500)) << request.Name;
+  }
+  peer.Send(PairRequest(key, 6, 7));
+  const auto b = peer.Receive(1000);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(Word64At(*b, 24), 6u);
+  EXPECT_EQ(TimestampAt(*b, 40), AddNanoseconds(TimestampAt(*a, 40), 500));
+}
+
 TEST(RecordingSinks, KeepWhatTheyAreGiven) {
   TRecordingDiagnostics list;
   list.Append("a");
