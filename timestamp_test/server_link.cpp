@@ -9,6 +9,7 @@ int TServerLink::Transact(const TPacketBuffer& sendBuffer, TPacketBuffer& receiv
                           int waitMs) {
   TNTPPacket request;
   std::memcpy(&request, sendBuffer.data(), NTPPacketSize);
+  if (Nts) return Nts->Transact(Client, request, receiveBuffer, waitMs);
   Client.SendBuffer(sendBuffer);
   Sent.Remember(request.TransmitTimestamp);
   if (request.ReceiveTimestamp != TNTPTimestamp{}) Sent.Remember(request.ReceiveTimestamp);
