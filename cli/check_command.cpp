@@ -5,9 +5,10 @@
 #include "server_pair_run.h"
 
 int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostResolver& resolver) {
-  const TCheckThresholds thresholds{options.WarnTxRx,    options.CritTxRx,   options.WarnOffset,
-                                    options.CritOffset,  options.WarnStale,  options.CritStale,
-                                    options.WarnTxError, options.CritTxError};
+  const TCheckThresholds thresholds{options.WarnTxRx,    options.CritTxRx,    options.WarnOffset,
+                                    options.CritOffset,  options.WarnStale,   options.CritStale,
+                                    options.WarnTxError, options.CritTxError, options.WarnCertDays,
+                                    options.CritCertDays};
   try {
     TServerPairRun run(options, resolver);
     try {
@@ -15,10 +16,14 @@ int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostRes
     } catch (const ESocketError& e) {
       out << CheckProblemLine(CheckCritical, ErrorLine(e)) << '\n';
       return CheckCritical;
+    } catch (const std::runtime_error& e) {  // a failed NTS key exchange
+      out << CheckProblemLine(CheckCritical, e.what()) << '\n';
+      return CheckCritical;
     }
     TCheckValues values =
         CheckValuesOf(SummariseRun(run.Test->ExactValues()), run.Test->ReplyQuality().Server);
     if (options.Interleaved) values.Pairs = SummariseInterleaved(run.Test->InterleavedValues());
+    if (const TNtsLink* nts = run.Test->TestNts()) values.Nts = nts->Report();
     const TCheckStatus status = JudgeCheck(values, thresholds);
     out << CheckResultLine(status, options.Server, values, thresholds) << '\n';
     return status;

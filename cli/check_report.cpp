@@ -51,11 +51,20 @@ TCheckValues CheckValuesOf(const TRunSummary& summary, const TReplyCounts& serve
           summary.TXOffsetUs.Median,
           server.Stale,
           server.KissOfDeath,
+          std::nullopt,
           std::nullopt};
 }
 
+bool TCheckValues::NtsFailed() const {
+  return Nts && (Nts->AuthenticReplies == 0 || Nts->CertificateDaysLeft < 0);
+}
+
 TCheckStatus JudgeCheck(const TCheckValues& values, const TCheckThresholds& t) {
+  if (values.NtsFailed()) return CheckCritical;
   if (values.TooFewInterleaved()) return CheckUnknown;
+  const auto certDaysBelow = [&](int days) {
+    return values.Nts && values.Nts->CertificateDaysLeft < days;
+  };
   const double txRx = values.TxRxP99Us;
   const double offset = values.LargerOffsetUs();
   const double stale = values.StaleAndKissOfDeath();
@@ -63,11 +72,11 @@ TCheckStatus JudgeCheck(const TCheckValues& values, const TCheckThresholds& t) {
     return values.Pairs && Alerts(range, values.Pairs->TxErrorUs.P99);
   };
   if (Alerts(t.CritTxRx, txRx) || Alerts(t.CritOffset, offset) || Alerts(t.CritStale, stale) ||
-      txError(t.CritTxError)) {
+      txError(t.CritTxError) || certDaysBelow(t.CritCertDays)) {
     return CheckCritical;
   }
   if (Alerts(t.WarnTxRx, txRx) || Alerts(t.WarnOffset, offset) || Alerts(t.WarnStale, stale) ||
-      txError(t.WarnTxError)) {
+      txError(t.WarnTxError) || certDaysBelow(t.WarnCertDays)) {
     return CheckWarning;
   }
   return CheckOk;
@@ -121,6 +130,23 @@ std::string CheckResultLine(TCheckStatus status, const std::string& serverHost,
             " " +
             PerfData("interleaved", std::to_string(pairs.Answered), "", {}, {}, "0",
                      std::to_string(pairs.Pairs));
+  }
+  if (v.Nts) {
+    const TNtsLinkReport& nts = *v.Nts;
+    summary +=
+        ", NTS key exchange " + Decimal(nts.KeyExchangeMs, 1) + "ms, " +
+        (nts.AuthenticReplies == 0
+             ? std::string("no authenticated reply")
+             : std::to_string(nts.AuthenticReplies) + " authenticated replies") +
+        ", auth failures " + std::to_string(nts.AuthFailures) + ", certificate " +
+        (nts.CertificateDaysLeft < 0 ? std::string("expired")
+                                     : std::to_string(nts.CertificateDaysLeft) + " days left");
+    // "N:": alerts below N, as the days judge.
+    const auto below = [](int days) { return ParseThresholdRange(std::to_string(days) + ":"); };
+    perf += " " + PerfData("nts_ke_ms", Decimal(nts.KeyExchangeMs, 3), "ms", {}, {}, "0") + " " +
+            PerfData("cert_days", std::to_string(nts.CertificateDaysLeft), "",
+                     below(t.WarnCertDays), below(t.CritCertDays), "") +
+            " " + PerfData("auth_failures", std::to_string(nts.AuthFailures), "", {}, {}, "0");
   }
   return CheckProblemLine(status, summary) + " | " + perf;
 }
