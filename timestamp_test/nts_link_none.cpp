@@ -1,5 +1,6 @@
 // A build without the NTS client (the Windows build): no NTS link can be made.
 #include <stdexcept>
+#include <utility>
 
 #include "nts_link.h"
 
