@@ -81,6 +81,18 @@ TEST(PeersNtsCli, PlainAgainstNtsWithTheSameServerInOneRun) {
   EXPECT_NE(outcome.Out.find("authenticated replies 500, auth failures 0"), std::string::npos);
 }
 
+// NTS combines with interleaved pairs: chronyd answers both requests of every pair, sealed.
+TEST(PeersNtsCli, InterleavedPairsWithNtsAreAnsweredInterleavedAndAuthentic) {
+  const TCliOutcome outcome = RunCliProcess({"run", "127.0.0.2", "localhost", "--nts",
+                                             "--nts-ke-port", "4461", "--nts-ca", CaFile(),
+                                             "--interleaved", "--calls", "200", "--json"});
+  ASSERT_EQ(outcome.ExitCode, 0) << outcome.Err;
+  const nlohmann::json json = JsonOf(outcome);
+  EXPECT_EQ(json["interleaved"]["answered"], 199);
+  EXPECT_EQ(json["server"]["nts"]["authentic_replies"], 400);
+  EXPECT_EQ(json["server"]["nts"]["auth_failures"], 0);
+}
+
 // A key exchange that fails is one line naming the server and the cause: exit 1 for run,
 // CRITICAL for check.
 TEST(PeersNtsCli, AFailedKeyExchangeIsOneLineNamingTheServerAndTheCause) {
