@@ -1,4 +1,6 @@
 // ntpprobe-cli check: one run, judged by thresholds, reported as a monitoring plugin.
+#include <optional>
+
 #include "check_report.h"
 #include "commands.h"
 #include "error_text.h"
@@ -20,12 +22,32 @@ int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostRes
       out << CheckProblemLine(CheckCritical, e.what()) << '\n';
       return CheckCritical;
     }
-    TCheckValues values =
-        CheckValuesOf(SummariseRun(run.Test->ExactValues()), run.Test->ReplyQuality().Server);
-    if (options.Interleaved) values.Pairs = SummariseInterleaved(run.Test->InterleavedValues());
-    if (const TNtsLink* nts = run.Test->TestNts()) values.Nts = nts->Report();
-    const TCheckStatus status = JudgeCheck(values, thresholds);
-    out << CheckResultLine(status, options.Server, values, thresholds) << '\n';
+    const TReplyQuality& quality = run.Test->ReplyQuality();
+    const int storedCalls = run.Test->SampleIndex() - 1;
+    std::optional<TCheckValues> values;
+    if (const auto summary = SummariseRun(run.Test->ExactValues())) {
+      values = CheckValuesOf(*summary, quality.Server);
+      if (options.Interleaved) values->Pairs = SummariseInterleaved(run.Test->InterleavedValues());
+      if (const TNtsLink* nts = run.Test->TestNts()) values->Nts = nts->Report();
+    }
+    // The reference is always held to the half rule: the stale ranges judge the test server.
+    const bool staleRanges = options.WarnStale || options.CritStale;
+    std::string problems;
+    for (const std::string& problem : {ServerProblems("reference server", options.Reference,
+                                                      quality.Reference, storedCalls, true),
+                                       ServerProblems("test server", options.Server, quality.Server,
+                                                      storedCalls, !staleRanges)}) {
+      if (!problem.empty()) problems += (problems.empty() ? "" : "; ") + problem;
+    }
+    if (problems.empty() && !values) {
+      problems = "test server " + options.Server + ": no call with valid replies from both servers";
+    }
+    if (!problems.empty()) {
+      out << CheckProblemLine(CheckCritical, problems, values, thresholds) << '\n';
+      return CheckCritical;
+    }
+    const TCheckStatus status = JudgeCheck(*values, thresholds);
+    out << CheckResultLine(status, options.Server, *values, thresholds) << '\n';
     return status;
   } catch (const std::exception& e) {
     out << CheckProblemLine(CheckUnknown, e.what()) << '\n';

@@ -96,19 +96,76 @@ const char* CheckStatusWord(TCheckStatus status) {
   return "UNKNOWN";
 }
 
+std::string ServerProblems(const std::string& server, const std::string& host,
+                           const TReplyCounts& counts, int storedCalls, bool halfRule) {
+  const std::string of = " of " + std::to_string(storedCalls);
+  std::string problems;
+  const auto add = [&](const std::string& problem) {
+    problems += (problems.empty() ? "" : ", ") + problem;
+  };
+  if (counts.Stale >= storedCalls) {
+    add("no reply to " + std::to_string(counts.Stale) + of + " requests");
+  } else {
+    if (counts.Invalid > 0) {
+      std::string reasons;
+      for (const std::string& reason : counts.InvalidReasons) {
+        reasons += (reasons.empty() ? "" : ", ") + reason;
+      }
+      add(reasons + " in " + std::to_string(counts.Invalid) + of + " replies");
+    }
+    const int noTime = counts.Stale + counts.KissOfDeath;
+    if (halfRule && 2 * noTime > storedCalls) {
+      add("stale or KoD replies to " + std::to_string(noTime) + of + " requests" +
+          KissCodeList(counts));
+    }
+  }
+  return problems.empty() ? "" : server + " " + host + ": " + problems;
+}
+
+namespace {
+
+// The interleaved pairs' performance data; "U" without a unit where no pair gave a value.
+std::string PairsPerfData(const TInterleavedSummary& pairs, const TCheckThresholds& t) {
+  const bool known = pairs.Answered > 0;
+  const auto txError = [&](double value) { return known ? Decimal(value, 3) : "U"; };
+  const char* unit = known ? "us" : "";
+  return PerfData("tx_error_median", txError(pairs.TxErrorUs.Median), unit, {}, {}, "") + " " +
+         PerfData("tx_error_p99", txError(pairs.TxErrorUs.P99), unit, t.WarnTxError, t.CritTxError,
+                  "") +
+         " " +
+         PerfData("interleaved", std::to_string(pairs.Answered), "", {}, {}, "0",
+                  std::to_string(pairs.Pairs));
+}
+
+// The NTS server's performance data: cert_days alerts below its thresholds ("N:").
+std::string NtsPerfData(const TNtsLinkReport& nts, const TCheckThresholds& t) {
+  const auto below = [](int days) { return ParseThresholdRange(std::to_string(days) + ":"); };
+  return PerfData("nts_ke_ms", Decimal(nts.KeyExchangeMs, 3), "ms", {}, {}, "0") + " " +
+         PerfData("cert_days", std::to_string(nts.CertificateDaysLeft), "", below(t.WarnCertDays),
+                  below(t.CritCertDays), "") +
+         " " + PerfData("auth_failures", std::to_string(nts.AuthFailures), "", {}, {}, "0");
+}
+
+std::string PerfDataOf(const TCheckValues& v, const TCheckThresholds& t) {
+  return PerfData("tx_rx_median", Decimal(v.TxRxMedianUs, 3), "us", {}, {}, "") + " " +
+         PerfData("tx_rx_p99", Decimal(v.TxRxP99Us, 3), "us", t.WarnTxRx, t.CritTxRx, "") + " " +
+         PerfData("rx_offset", Decimal(v.RxOffsetUs, 3), "us", t.WarnOffset, t.CritOffset, "") +
+         " " +
+         PerfData("tx_offset", Decimal(v.TxOffsetUs, 3), "us", t.WarnOffset, t.CritOffset, "") +
+         " " + PerfData("stale", std::to_string(v.Stale), "", t.WarnStale, t.CritStale, "0") + " " +
+         PerfData("kod", std::to_string(v.KissOfDeath), "", {}, {}, "0") +
+         (v.Pairs ? " " + PairsPerfData(*v.Pairs, t) : "") +
+         (v.Nts ? " " + NtsPerfData(*v.Nts, t) : "");
+}
+
+}  // namespace
+
 std::string CheckResultLine(TCheckStatus status, const std::string& serverHost,
                             const TCheckValues& v, const TCheckThresholds& t) {
   std::string summary = "test server " + serverHost + ": TX-RX p99 " + Decimal(v.TxRxP99Us, 1) +
                         "us, RX offset " + Decimal(v.RxOffsetUs, 1) + "us, TX offset " +
                         Decimal(v.TxOffsetUs, 1) + "us, stale " + std::to_string(v.Stale);
   if (v.KissOfDeath > 0) summary += ", KoD " + std::to_string(v.KissOfDeath);
-  std::string perf =
-      PerfData("tx_rx_median", Decimal(v.TxRxMedianUs, 3), "us", {}, {}, "") + " " +
-      PerfData("tx_rx_p99", Decimal(v.TxRxP99Us, 3), "us", t.WarnTxRx, t.CritTxRx, "") + " " +
-      PerfData("rx_offset", Decimal(v.RxOffsetUs, 3), "us", t.WarnOffset, t.CritOffset, "") + " " +
-      PerfData("tx_offset", Decimal(v.TxOffsetUs, 3), "us", t.WarnOffset, t.CritOffset, "") + " " +
-      PerfData("stale", std::to_string(v.Stale), "", t.WarnStale, t.CritStale, "0") + " " +
-      PerfData("kod", std::to_string(v.KissOfDeath), "", {}, {}, "0");
   if (v.Pairs) {
     const TInterleavedSummary& pairs = *v.Pairs;
     const std::string answered =
@@ -119,17 +176,6 @@ std::string CheckResultLine(TCheckStatus status, const std::string& serverHost,
       summary +=
           ", TX error p99 " + Decimal(pairs.TxErrorUs.P99, 1) + "us (" + answered + " interleaved)";
     }
-    // "U" without a unit: no value, when no pair gave one.
-    const bool known = pairs.Answered > 0;
-    const auto txError = [&](double value) { return known ? Decimal(value, 3) : "U"; };
-    const char* unit = known ? "us" : "";
-    perf += " " + PerfData("tx_error_median", txError(pairs.TxErrorUs.Median), unit, {}, {}, "") +
-            " " +
-            PerfData("tx_error_p99", txError(pairs.TxErrorUs.P99), unit, t.WarnTxError,
-                     t.CritTxError, "") +
-            " " +
-            PerfData("interleaved", std::to_string(pairs.Answered), "", {}, {}, "0",
-                     std::to_string(pairs.Pairs));
   }
   if (v.Nts) {
     const TNtsLinkReport& nts = *v.Nts;
@@ -141,16 +187,17 @@ std::string CheckResultLine(TCheckStatus status, const std::string& serverHost,
         ", auth failures " + std::to_string(nts.AuthFailures) + ", certificate " +
         (nts.CertificateDaysLeft < 0 ? std::string("expired")
                                      : std::to_string(nts.CertificateDaysLeft) + " days left");
-    // "N:": alerts below N, as the days judge.
-    const auto below = [](int days) { return ParseThresholdRange(std::to_string(days) + ":"); };
-    perf += " " + PerfData("nts_ke_ms", Decimal(nts.KeyExchangeMs, 3), "ms", {}, {}, "0") + " " +
-            PerfData("cert_days", std::to_string(nts.CertificateDaysLeft), "",
-                     below(t.WarnCertDays), below(t.CritCertDays), "") +
-            " " + PerfData("auth_failures", std::to_string(nts.AuthFailures), "", {}, {}, "0");
   }
-  return CheckProblemLine(status, summary) + " | " + perf;
+  return CheckProblemLine(status, summary) + " | " + PerfDataOf(v, t);
 }
 
 std::string CheckProblemLine(TCheckStatus status, const std::string& what) {
   return std::string("NTPPROBE ") + CheckStatusWord(status) + " - " + PluginText(what);
+}
+
+std::string CheckProblemLine(TCheckStatus status, const std::string& problems,
+                             const std::optional<TCheckValues>& values,
+                             const TCheckThresholds& thresholds) {
+  const std::string line = CheckProblemLine(status, problems);
+  return values ? line + " | " + PerfDataOf(*values, thresholds) : line;
 }

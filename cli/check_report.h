@@ -54,9 +54,22 @@ TCheckValues CheckValuesOf(const TRunSummary& summary, const TReplyCounts& serve
 // range or they do, else OK.
 TCheckStatus JudgeCheck(const TCheckValues& values, const TCheckThresholds& thresholds);
 
+// What makes a check CRITICAL whatever its thresholds, for one server ("reference server",
+// "test server"), as "test server HOST: no reply to 19 of 19 requests": no fresh reply to any
+// of the stored calls; invalid replies, named by what they said ("LI 3, stratum 16 in 19 of
+// 19 replies"); and where halfRule holds, stale and KoD replies to more than half of the
+// calls, so fewer than half gave the run time. Empty when none applies.
+std::string ServerProblems(const std::string& server, const std::string& host,
+                           const TReplyCounts& counts, int storedCalls, bool halfRule);
+
 const char* CheckStatusWord(TCheckStatus status);
 // "NTPPROBE OK - test server HOST: TX-RX p99 41.7us, ... | tx_rx_median=...".
 std::string CheckResultLine(TCheckStatus status, const std::string& serverHost,
                             const TCheckValues& values, const TCheckThresholds& thresholds);
 // "NTPPROBE UNKNOWN - what", on one line of plain text.
 std::string CheckProblemLine(TCheckStatus status, const std::string& what);
+// "NTPPROBE CRITICAL - problems", with the performance data of the values when the run has
+// any (calls with valid replies from both servers).
+std::string CheckProblemLine(TCheckStatus status, const std::string& problems,
+                             const std::optional<TCheckValues>& values,
+                             const TCheckThresholds& thresholds);

@@ -72,6 +72,13 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
       "Monitoring plugin: a run against a reference server and a test server, judged by "
       "thresholds; one status line with performance data, exit 0 OK, 1 WARNING, 2 CRITICAL, "
       "3 UNKNOWN");
+  check->footer(
+      "CRITICAL whatever the thresholds: a server that gave no fresh reply; a server whose "
+      "replies are no valid sample (LI 3, stratum 0 without a kiss code, stratum 16 or more, a "
+      "mode other than 4, a short datagram); a server whose stale plus KoD replies are more "
+      "than half of the stored calls (the test server only without --warn-stale and "
+      "--crit-stale; the reference always). The values come only from the calls with valid "
+      "replies from both servers.");
   TCheckOptions& checkOptions = options.Check;
   AddServerPairOptions(*check, checkOptions);
   const struct {
@@ -86,8 +93,11 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
        "Warning range for the larger |median| of the RX and TX offsets, µs"},
       {"--crit-offset", checkOptions.CritOffset,
        "Critical range for the larger |median| of the RX and TX offsets, µs"},
-      {"--warn-stale", checkOptions.WarnStale, "Warning range for stale + KoD replies"},
-      {"--crit-stale", checkOptions.CritStale, "Critical range for stale + KoD replies"},
+      {"--warn-stale", checkOptions.WarnStale,
+       "Warning range for the test server's stale + KoD replies (given, it replaces the "
+       "rule that more than half of them is CRITICAL)"},
+      {"--crit-stale", checkOptions.CritStale,
+       "Critical range for the test server's stale + KoD replies (as --warn-stale)"},
       {"--warn-tx-error", checkOptions.WarnTxError,
        "Warning range for the p99 of the interleaved TX error, µs", true},
       {"--crit-tx-error", checkOptions.CritTxError,

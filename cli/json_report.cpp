@@ -66,6 +66,20 @@ TJson InterleavedJson(const TInterleavedSummary& pairs) {
           {"tx_rx_true", any ? StatsJson(pairs.TrueTxRxUs) : TJson(nullptr)}};
 }
 
+// Each statistic null when no call was paired.
+TJson SummaryJson(const TExactValues& exact) {
+  const std::optional<TRunSummary> summary = SummariseRun(exact);
+  const auto stats = [&](TSummaryStats TRunSummary::*field) {
+    return summary ? StatsJson((*summary).*field) : TJson(nullptr);
+  };
+  return {{"values", "exact"},
+          {"paired_calls", exact.StoredSlots()},
+          {"server_diff_us", stats(&TRunSummary::ServerDiffUs)},
+          {"client_diff_us", stats(&TRunSummary::ClientDiffUs)},
+          {"rx_offset_us", stats(&TRunSummary::RXOffsetUs)},
+          {"tx_offset_us", stats(&TRunSummary::TXOffsetUs)}};
+}
+
 TJson PerServer(const TReplyQuality& quality, auto field) {
   return {{"reference", field(quality.Reference)}, {"server", field(quality.Server)}};
 }
@@ -74,7 +88,6 @@ TJson PerServer(const TReplyQuality& quality, auto field) {
 
 void WriteJsonReport(const TRunResult& result, std::ostream& out) {
   const TRunAnalysis& r = result.Analysis;
-  const TRunSummary summary = SummariseRun(result.Exact);
   const TReplyQuality& q = result.Quality;
 
   TJson json;
@@ -98,14 +111,13 @@ void WriteJsonReport(const TRunResult& result, std::ostream& out) {
                       {"client_counts", ArrayJson(r.ClientCounts)},
                       {"rx_offsets", ArrayJson(r.RXOffsets)},
                       {"tx_offsets", ArrayJson(r.TXOffsets)}};
-  json["summary"] = {{"values", "exact"},
-                     {"server_diff_us", StatsJson(summary.ServerDiffUs)},
-                     {"client_diff_us", StatsJson(summary.ClientDiffUs)},
-                     {"rx_offset_us", StatsJson(summary.RXOffsetUs)},
-                     {"tx_offset_us", StatsJson(summary.TXOffsetUs)}};
+  json["summary"] = SummaryJson(result.Exact);
   json["stale_replies"] = PerServer(q, [](const TReplyCounts& c) { return c.Stale; });
   json["kod_replies"] = PerServer(q, [](const TReplyCounts& c) { return c.KissOfDeath; });
   json["kiss_codes"] = PerServer(q, [](const TReplyCounts& c) { return TJson(c.KissCodes); });
+  json["invalid_replies"] = PerServer(q, [](const TReplyCounts& c) { return c.Invalid; });
+  json["invalid_reasons"] =
+      PerServer(q, [](const TReplyCounts& c) { return TJson(c.InvalidReasons); });
   json["exact"] = {{"server_diff_ns", ExactJson(result.Exact, result.Exact.ServerDiffNs)},
                    {"rx_offset_ns", ExactJson(result.Exact, result.Exact.RXOffsetNs)},
                    {"tx_offset_ns", ExactJson(result.Exact, result.Exact.TXOffsetNs)},

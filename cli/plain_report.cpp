@@ -7,10 +7,17 @@
 
 namespace {
 
+constexpr int ColumnWidth = 14;
+
+// A value in its column, right-aligned after at least one blank: three decimals, or for a
+// value too wide for that, the exponent form.
 std::string Fixed(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%14.3f", value);
-  return text;
+  char text[64];
+  if (std::snprintf(text, sizeof text, "%.3f", value) >= ColumnWidth) {
+    std::snprintf(text, sizeof text, "%.6e", value);
+  }
+  const std::string digits = text;
+  return std::string(ColumnWidth - digits.size(), ' ') + digits;
 }
 
 void WriteStatsRow(std::ostream& out, const char* name, const TSummaryStats& stats) {
@@ -33,6 +40,31 @@ void WriteInterleavedBlock(const TInterleavedSummary& pairs, std::ostream& out) 
       << StatsHeader;
   WriteStatsRow(out, "TX error", pairs.TxErrorUs);
   WriteStatsRow(out, "server true TX - RX", pairs.TrueTxRxUs);
+}
+
+// The statistics table of the exact values, over the stored calls whose replies from both
+// servers were valid; one line instead when there were none.
+void WriteExactValues(const TRunResult& result, std::ostream& out) {
+  const std::optional<TRunSummary> summary = SummariseRun(result.Exact);
+  if (!summary) {
+    out << "Exact values: no paired replies (no stored call had valid replies from both "
+           "servers)\n";
+    return;
+  }
+  const int stored = result.Calls - 1;
+  const int paired = result.Exact.StoredSlots();
+  out << "Exact values (full timestamp and clock resolution), µs, over ";
+  if (paired == stored) {
+    out << stored << " stored calls:\n";
+  } else {
+    out << paired << " of " << stored
+        << " stored calls (those with valid replies from both servers):\n";
+  }
+  out << StatsHeader;
+  WriteStatsRow(out, "server TX - RX", summary->ServerDiffUs);
+  WriteStatsRow(out, "client receive - send", summary->ClientDiffUs);
+  WriteStatsRow(out, "RX offset", summary->RXOffsetUs);
+  WriteStatsRow(out, "TX offset", summary->TXOffsetUs);
 }
 
 std::string OneDecimal(double value) {
@@ -73,14 +105,7 @@ void WritePlainReport(const TRunResult& result, std::ostream& out) {
 
   const TRunAnalysis& r = result.Analysis;
   out << "ServerScale " << r.ServerScale << " µs, ClientScale " << r.ClientScale << " µs\n";
-  out << "Exact values (full timestamp and clock resolution), µs, over " << result.Calls - 1
-      << " stored calls:\n";
-  out << StatsHeader;
-  const TRunSummary summary = SummariseRun(result.Exact);
-  WriteStatsRow(out, "server TX - RX", summary.ServerDiffUs);
-  WriteStatsRow(out, "client receive - send", summary.ClientDiffUs);
-  WriteStatsRow(out, "RX offset", summary.RXOffsetUs);
-  WriteStatsRow(out, "TX offset", summary.TXOffsetUs);
+  WriteExactValues(result, out);
   if (result.Interleaved) WriteInterleavedBlock(SummariseInterleaved(*result.Interleaved), out);
 
   const TReplyQuality& q = result.Quality;
@@ -88,6 +113,10 @@ void WritePlainReport(const TRunResult& result, std::ostream& out) {
   if (q.Reference.KissOfDeath > 0 || q.Server.KissOfDeath > 0) {
     out << "KoD replies: reference " << q.Reference.KissOfDeath << KissCodeList(q.Reference)
         << ", server " << q.Server.KissOfDeath << KissCodeList(q.Server) << '\n';
+  }
+  if (q.Reference.Invalid > 0 || q.Server.Invalid > 0) {
+    out << "Invalid replies: reference " << q.Reference.Invalid << InvalidReasonList(q.Reference)
+        << ", server " << q.Server.Invalid << InvalidReasonList(q.Server) << '\n';
   }
   WriteNtsBlock("reference server", result.Reference, out);
   WriteNtsBlock("test server", result.Server, out);

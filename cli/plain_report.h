@@ -1,7 +1,7 @@
 #pragma once
 // The human-readable report of a run: the two version strings, the quick check lines as the
 // window prints them, the histogram scales, order statistics of the exact values (and of the
-// interleaved pairs' transmit error), and the stale and kiss-o'-death reply counts.
+// interleaved pairs' transmit error), and the stale, kiss-o'-death and invalid reply counts.
 #include <ostream>
 #include <string>
 

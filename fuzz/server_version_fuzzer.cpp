@@ -1,10 +1,12 @@
 // Scans arbitrary control replies (0 to 600 bytes, beyond the 512 that a receive can hold)
-// for the version text.
+// for the version text, and the same bytes cut into datagrams as the fragments of one reply.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <string>
 
+#include "control_reply.h"
 #include "server_version.h"
 
 namespace {
@@ -40,5 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(characters >= 0 && characters <= static_cast<long>(MaxVersionLength));
   Check(version.find('"') == std::string::npos);
   Check(static_cast<std::size_t>(characters) <= size);  // one character per byte that arrived
+
+  // Datagrams each led by one byte that gives its length.
+  TControlReply reply;
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t length = std::min<std::size_t>(data[at], size - at - 1);
+    reply.Add(std::span(data + at + 1, length));
+    at += 1 + length;
+  }
+  const std::vector<std::uint8_t> joined = reply.Data();
+  Check(joined.size() <= size);
+  const long joinedCharacters = Utf8Length(ScanVersionVariable(joined));
+  Check(joinedCharacters >= 0 && joinedCharacters <= static_cast<long>(MaxVersionLength));
   return 0;
 }

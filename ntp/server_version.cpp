@@ -1,25 +1,23 @@
 #include "server_version.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "ansi_text.h"
-#include "ntp_definitions.h"
+#include "control_reply.h"
 
 namespace {
 
-constexpr std::size_t ControlHeaderSize = 12;
 constexpr std::string_view VersionMarker = "version=\"";
 
 }  // namespace
 
 std::string ScanServerVersion(std::span<const std::uint8_t> reply) {
-  if (reply.size() <= ControlHeaderSize) return {};
-  // The data is the count field's number of bytes after the header, cut to what arrived.
-  const std::size_t count = LoadBigEndian16(&reply[10]);
-  const std::span<const std::uint8_t> data =
-      reply.subspan(ControlHeaderSize, std::min(count, reply.size() - ControlHeaderSize));
+  return ScanVersionVariable(ControlData(reply));
+}
 
+std::string ScanVersionVariable(std::span<const std::uint8_t> data) {
   const auto marker = std::search(
       data.begin(), data.end(), VersionMarker.begin(), VersionMarker.end(),
       [](std::uint8_t byte, char letter) { return byte == static_cast<std::uint8_t>(letter); });
@@ -36,9 +34,19 @@ std::string ScanServerVersion(std::span<const std::uint8_t> reply) {
 }
 
 std::string GetServerVersion(TUdpClient& client) {
+  using namespace std::chrono;
   client.SendBuffer(VersionRequest);
-  std::array<std::uint8_t, VersionReplyBufferSize> reply{};
-  const int received = client.ReceiveBuffer(reply, VersionReplyWaitMs);
-  if (received <= 0) return {};
-  return ScanServerVersion(std::span(reply).first(static_cast<std::size_t>(received)));
+  const auto deadline = steady_clock::now() + milliseconds(VersionReplyWaitMs);
+  int waitLeft = VersionReplyWaitMs;
+  TControlReply reply;
+  std::array<std::uint8_t, VersionReplyBufferSize> datagram;
+  while (waitLeft > 0) {
+    const int received = client.ReceiveBuffer(datagram, waitLeft);
+    if (received <= 0) break;
+    if (reply.Add(std::span(datagram).first(static_cast<std::size_t>(received)))) break;
+    // Whole milliseconds that are left, rounded down: the wait never grows.
+    waitLeft =
+        static_cast<int>(duration_cast<milliseconds>(deadline - steady_clock::now()).count());
+  }
+  return ScanVersionVariable(reply.Data());
 }

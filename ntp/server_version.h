@@ -1,6 +1,7 @@
 #pragma once
 // The server version query: one NTP control message (mode 6, read variables) on a connected
-// client, one reply datagram awaited, and the version="..." text cut out of its data.
+// client, its reply awaited (every fragment of it, within one wait), and the version="..."
+// text cut out of its data.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -17,11 +18,15 @@ inline constexpr std::size_t MaxVersionLength = 81;
 inline constexpr std::array<std::uint8_t, 12> VersionRequest{0x16, 0x02, 0x01, 0x00, 0x00, 0x00,
                                                              0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-// The version text of a control reply as UTF-8: the text after version=" in the reply's data
-// (bytes 12 to 12 + count, never past the reply), up to the next double quote, at most 81
-// characters, each byte decoded in the system's ANSI code page. Empty when there is none.
+// The version text of a variable list as UTF-8: the text after version=", up to the next
+// double quote, at most 81 characters, each byte decoded in the system's ANSI code page.
+// Empty when there is none.
+std::string ScanVersionVariable(std::span<const std::uint8_t> data);
+// The same of one reply datagram's data (bytes 12 to 12 + count, never past the reply).
 std::string ScanServerVersion(std::span<const std::uint8_t> reply);
 
-// Sends the query on a connected client and scans the first reply; empty when none came
-// within 512 ms. Socket errors pass through as ESocketError.
+// Sends the query on a connected client and scans its reply: the first datagram, and when that
+// is a fragment the others that come within the same 512 ms wait, joined (see
+// control_reply.h). Empty when nothing came. Socket errors pass through as ESocketError, among
+// them a datagram longer than 512 bytes.
 std::string GetServerVersion(TUdpClient& client);

@@ -55,3 +55,11 @@ void TUdpClient::Connect() {
   ConnectSocket(*address);
   IsConnected = true;
 }
+
+int TUdpClient::ReceiveBuffer(std::span<std::uint8_t> buffer, int timeoutMs) {
+  const int length = ReceiveDatagram(buffer, timeoutMs);
+  if (static_cast<std::size_t>(length) > buffer.size()) {
+    ThrowSocketError(SocketErrorMessageTooLong);
+  }
+  return length;
+}

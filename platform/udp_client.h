@@ -68,8 +68,12 @@ class TUdpClient {
   // Sends the whole buffer as one datagram to the peer.
   void SendBuffer(std::span<const std::uint8_t> data);
   // Waits at most timeoutMs for one datagram; copies it to the start of buffer and returns
-  // its length, or returns 0 and leaves buffer untouched on time-out.
+  // its length, or returns 0 and leaves buffer untouched on time-out. A datagram longer than
+  // the buffer throws 10040 "Message too long." once its first bytes fill the buffer.
   int ReceiveBuffer(std::span<std::uint8_t> buffer, int timeoutMs);
+  // As ReceiveBuffer, but a datagram longer than the buffer is no error: its first bytes fill
+  // the buffer, the rest is lost, and the result is more than buffer.size().
+  int ReceiveDatagram(std::span<std::uint8_t> buffer, int timeoutMs);
 
   // The local port the socket is bound to (0 when none is open); for tests and tools.
   int LocalPort() const;

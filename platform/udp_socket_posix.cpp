@@ -76,7 +76,7 @@ void TUdpClient::SendBuffer(std::span<const std::uint8_t> data) {
   if (sent < 0) ThrowErrno(errno);
 }
 
-int TUdpClient::ReceiveBuffer(std::span<std::uint8_t> buffer, int timeoutMs) {
+int TUdpClient::ReceiveDatagram(std::span<std::uint8_t> buffer, int timeoutMs) {
   pollfd waitFor{Socket, POLLIN, 0};
   int ready;
   do {
@@ -91,7 +91,6 @@ int TUdpClient::ReceiveBuffer(std::span<std::uint8_t> buffer, int timeoutMs) {
     length = ::recv(Socket, buffer.data(), buffer.size(), MSG_TRUNC);
   } while (length < 0 && errno == EINTR);
   if (length < 0) ThrowErrno(errno);
-  if (static_cast<std::size_t>(length) > buffer.size()) ThrowSocketError(SocketErrorMessageTooLong);
   return static_cast<int>(length);
 }
 

@@ -92,7 +92,7 @@ void TUdpClient::SendBuffer(std::span<const std::uint8_t> data) {
   }
 }
 
-int TUdpClient::ReceiveBuffer(std::span<std::uint8_t> buffer, int timeoutMs) {
+int TUdpClient::ReceiveDatagram(std::span<std::uint8_t> buffer, int timeoutMs) {
   fd_set readable;
   FD_ZERO(&readable);
   FD_SET(Socket, &readable);
@@ -101,10 +101,14 @@ int TUdpClient::ReceiveBuffer(std::span<std::uint8_t> buffer, int timeoutMs) {
   if (ready == SOCKET_ERROR) ThrowLastError();
   if (ready == 0) return 0;
 
-  // A datagram longer than the buffer fills it and fails with WSAEMSGSIZE (10040).
+  // A datagram longer than the buffer fills it and fails with WSAEMSGSIZE (10040); Winsock
+  // does not tell its length, only that it was longer.
   const int length =
       ::recv(Socket, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
-  if (length == SOCKET_ERROR) ThrowLastError();
+  if (length == SOCKET_ERROR) {
+    if (WSAGetLastError() == WSAEMSGSIZE) return static_cast<int>(buffer.size()) + 1;
+    ThrowLastError();
+  }
   return length;
 }
 

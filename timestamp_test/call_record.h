@@ -1,7 +1,9 @@
 #pragma once
 // What one stored call of the timestamp test saw, raw: the clock readings behind its stored
-// send and receive times, the request and both replies as the exchange used them, and the
-// second half of an interleaved pair when the test server was asked with one.
+// send and receive times, the request and both replies as the exchange used them, how many
+// bytes each reply's receive took in this call (0: none came within the wait, and the reply is
+// the one its client kept from before), and the second half of an interleaved pair when the
+// test server was asked with one.
 #include "clocks.h"
 #include "interleaved_pair.h"
 #include "ntp_definitions.h"
@@ -9,9 +11,10 @@
 // Request A of a pair is the test server's request; B and its reply follow.
 struct TPairRecord {
   const TNTPPacket& FirstRequest;
-  bool SecondSent;  // B goes out only after a reply that answers A
+  bool SecondSent;  // B goes out only after a valid reply to A
   const TNTPPacket& SecondRequest;
   const TNTPPacket& SecondReply;
+  int SecondReplyLength;  // as TestReplyLength
   TPairAnswer Answer;
 };
 
@@ -22,6 +25,8 @@ struct TCallRecord {
   const TNTPPacket& Request;
   const TNTPPacket& RefReply;
   const TNTPPacket& TestReply;
+  int RefReplyLength = 0;
+  int TestReplyLength = 0;
   const TPairRecord* Pair = nullptr;  // none for a plain exchange
 
   // The request that TestReply answers.

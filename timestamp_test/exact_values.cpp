@@ -1,5 +1,7 @@
 #include "exact_values.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
@@ -54,4 +56,8 @@ void TExactValues::Add(const TCallRecord& call) {
       NTPOffsetFromMidNs(test.TransmitTimestamp, ref.ReceiveTimestamp, ref.TransmitTimestamp);
   ClientDiffNs[i] = call.ReceiveReading.TotalNanoseconds() - call.SendReading.TotalNanoseconds();
   Stored[i] = true;
+}
+
+int TExactValues::StoredSlots() const {
+  return static_cast<int>(std::count(Stored.begin(), Stored.end(), true));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Per-slot differences of a run without the rounding of the sample store: NTP timestamps
 // subtracted as 64-bit fixed-point numbers and the local clock at its full resolution, all in
-// integer nanoseconds. Built from the raw call records of the run.
+// integer nanoseconds. Built from the raw call records of the run's paired calls, those whose
+// replies from both servers were valid samples (reply_quality.h): no other slot has values.
 #include <array>
 #include <cstdint>
 
@@ -26,4 +27,6 @@ struct TExactValues {
   TSlotSet Stored{};
 
   void Add(const TCallRecord& call);
+  // The slots that hold values.
+  int StoredSlots() const;
 };

@@ -35,8 +35,11 @@ TNTPPacket SecondPairRequest(const TNTPPacket& firstReply, const TNTPTimestamp& 
   return PairRequest(firstReply.ReceiveTimestamp, receive, transmit);
 }
 
-TPairAnswer ClassifySecondReply(const TNTPPacket& secondRequest, const TNTPPacket& secondReply) {
-  if (secondReply.Stratum == 0) return TPairAnswer::None;
+TPairAnswer ClassifySecondReply(const TNTPPacket& secondRequest, const TNTPPacket& secondReply,
+                                int replyLength) {
+  if (replyLength != static_cast<int>(NTPPacketSize) || secondReply.Stratum == 0) {
+    return TPairAnswer::None;
+  }
   if (secondReply.OriginateTimestamp == secondRequest.ReceiveTimestamp) {
     return TPairAnswer::Interleaved;
   }

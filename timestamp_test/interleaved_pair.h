@@ -23,9 +23,11 @@ TNTPPacket SecondPairRequest(const TNTPPacket& firstReply, const TNTPTimestamp& 
                              const TNTPTimestamp& transmit);
 
 // How the server answered request B: interleaved (Originate = B's Receive field), basic
-// (Originate = B's Transmit field), or not at all (no reply, someone else's, or a kiss-o'-death).
+// (Originate = B's Transmit field), or not at all (no 48-byte reply within the wait, someone
+// else's, or a kiss-o'-death). replyLength as the exchange's receive returned it.
 enum class TPairAnswer { None, Basic, Interleaved };
-TPairAnswer ClassifySecondReply(const TNTPPacket& secondRequest, const TNTPPacket& secondReply);
+TPairAnswer ClassifySecondReply(const TNTPPacket& secondRequest, const TNTPPacket& secondReply,
+                                int replyLength);
 
 // What an interleaved answer tells, exact to the nanosecond from the 64-bit timestamps.
 struct TPairTimes {

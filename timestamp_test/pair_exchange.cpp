@@ -1,8 +1,6 @@
 #include "pair_exchange.h"
 
-#include <cstring>
-
-#include "reply_quality.h"
+#include "reply_rules.h"
 
 namespace {
 
@@ -11,34 +9,27 @@ std::uint64_t RandomSeed() {
   return (std::uint64_t{device()} << 32) | device();
 }
 
-template <typename T>
-void CopyPacket(const T& from, void* to) {
-  std::memcpy(to, &from, NTPPacketSize);
-}
-
 }  // namespace
 
 TPairExchange::TPairExchange() : Random(RandomSeed()) {}
 
-int TPairExchange::Ask(TServerLink& link, TPacketBuffer& sendBuffer, TPacketBuffer& receiveBuffer,
-                       int waitMs) {
+int TPairExchange::Ask(TServerLink& link, TPacketBuffer& replyBuffer, int waitMs) {
   const TNTPTimestamp firstReceive = Stamps.Next(ReadUtcClock());
   First = FirstPairRequest(Random(), firstReceive, Stamps.Next(ReadUtcClock()));
-  CopyPacket(First, sendBuffer.data());
-  const int length = link.Transact(sendBuffer, receiveBuffer, waitMs);
+  PacketToBuffer(First, FirstBuffer);
+  const int length = link.Transact(FirstBuffer, replyBuffer, waitMs);
 
-  TNTPPacket firstReply;
-  CopyPacket(receiveBuffer, &firstReply);
-  SecondSent = length == NTPPacketSize && !IsStaleReply(First, firstReply) &&
-               !IsKissOfDeath(First, firstReply);
+  const TNTPPacket firstReply = PacketOf(replyBuffer);
+  SecondSent = JudgeReply(First, firstReply, length) == TReplyVerdict::Valid;
+  SecondReplyLength = 0;
   Answer = TPairAnswer::None;
   if (!SecondSent) return length;
 
   const TNTPTimestamp secondReceive = Stamps.Next(ReadUtcClock());
   Second = SecondPairRequest(firstReply, secondReceive, Stamps.Next(ReadUtcClock()));
-  CopyPacket(Second, SecondSendBuffer.data());
-  link.Transact(SecondSendBuffer, SecondReceiveBuffer, waitMs);
-  CopyPacket(SecondReceiveBuffer, &SecondReply);
-  Answer = ClassifySecondReply(Second, SecondReply);
+  PacketToBuffer(Second, SecondBuffer);
+  SecondReplyLength = link.Transact(SecondBuffer, SecondReplyBuffer, waitMs);
+  SecondReply = PacketOf(SecondReplyBuffer);
+  Answer = ClassifySecondReply(Second, SecondReply, SecondReplyLength);
   return length;
 }

@@ -1,43 +1,58 @@
 #include "reply_quality.h"
 
-bool IsStaleReply(const TNTPPacket& request, const TNTPPacket& reply) {
-  return reply.OriginateTimestamp != request.TransmitTimestamp;
-}
+namespace {
 
-bool IsKissOfDeath(const TNTPPacket& request, const TNTPPacket& reply) {
-  return !IsStaleReply(request, reply) && reply.Stratum == 0;
-}
-
-std::string KissCode(const TNTPPacket& reply) {
-  std::string code;
-  for (const std::uint8_t byte : reply.ReferenceIdentifier) {
-    code += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
-  }
-  return code;
-}
-
-void TReplyCounts::Add(const TNTPPacket& request, const TNTPPacket& reply) {
-  if (IsStaleReply(request, reply)) ++Stale;
-  AddKissOfDeath(request, reply);
-}
-
-std::string KissCodeList(const TReplyCounts& counts) {
+std::string ParenthesisedList(const std::set<std::string>& texts) {
   std::string list;
-  for (const std::string& code : counts.KissCodes) list += (list.empty() ? "" : ", ") + code;
+  for (const std::string& text : texts) list += (list.empty() ? "" : ", ") + text;
   return list.empty() ? "" : " (" + list + ")";
 }
 
-void TReplyCounts::AddKissOfDeath(const TNTPPacket& request, const TNTPPacket& reply) {
-  if (!IsKissOfDeath(request, reply)) return;
-  ++KissOfDeath;
-  KissCodes.insert(KissCode(reply));
+}  // namespace
+
+void TReplyCounts::Add(const TNTPPacket& request, const TNTPPacket& reply, int replyLength) {
+  switch (JudgeReply(request, reply, replyLength)) {
+    case TReplyVerdict::Stale:
+      ++Stale;
+      break;
+    case TReplyVerdict::KissOfDeath:
+      ++KissOfDeath;
+      KissCodes.insert(KissCode(reply));
+      break;
+    case TReplyVerdict::Invalid:
+      ++Invalid;
+      for (std::string& reason : InvalidReplyReasons(reply, replyLength)) {
+        InvalidReasons.insert(std::move(reason));
+      }
+      break;
+    case TReplyVerdict::Valid:
+      break;
+  }
+}
+
+std::string KissCodeList(const TReplyCounts& counts) {
+  return ParenthesisedList(counts.KissCodes);
+}
+
+std::string InvalidReasonList(const TReplyCounts& counts) {
+  return ParenthesisedList(counts.InvalidReasons);
 }
 
 void TReplyQuality::Add(const TCallRecord& call) {
-  Reference.Add(call.Request, call.RefReply);
-  Server.Add(call.TestRequest(), call.TestReply);
-  // A pair's second request is refused like any other; its stale replies cost the store nothing.
-  if (call.Pair && call.Pair->SecondSent) {
-    Server.AddKissOfDeath(call.Pair->SecondRequest, call.Pair->SecondReply);
+  Reference.Add(call.Request, call.RefReply, call.RefReplyLength);
+  Server.Add(call.TestRequest(), call.TestReply, call.TestReplyLength);
+  // A pair's second request is refused like any other; its other replies are the pair's own
+  // business (TInterleavedValues).
+  const TPairRecord* pair = call.Pair;
+  if (pair && pair->SecondSent &&
+      JudgeReply(pair->SecondRequest, pair->SecondReply, pair->SecondReplyLength) ==
+          TReplyVerdict::KissOfDeath) {
+    Server.Add(pair->SecondRequest, pair->SecondReply, pair->SecondReplyLength);
   }
+}
+
+bool IsPairedCall(const TCallRecord& call) {
+  return JudgeReply(call.Request, call.RefReply, call.RefReplyLength) == TReplyVerdict::Valid &&
+         JudgeReply(call.TestRequest(), call.TestReply, call.TestReplyLength) ==
+             TReplyVerdict::Valid;
 }

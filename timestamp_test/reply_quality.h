@@ -1,32 +1,28 @@
 #pragma once
-// Checks of the replies of a run that the sample store does not make: stale replies (whose
-// Originate Timestamp is not the Transmit Timestamp of the request just sent: a late or
-// repeated reply, or none at all) and kiss-o'-death replies (stratum 0, with a kiss code in
-// the Reference Identifier). Reported only; the stored samples stay as they are.
+// Checks of the replies of a run that the sample store does not make: stale, kiss-o'-death
+// and invalid replies (see reply_rules.h), counted per server, and which calls had a valid
+// sample from both servers. Reported only; the stored samples stay as they are.
 #include <set>
 #include <string>
 
 #include "call_record.h"
-
-bool IsStaleReply(const TNTPPacket& request, const TNTPPacket& reply);
-// A reply to this request (not stale) with stratum 0.
-bool IsKissOfDeath(const TNTPPacket& request, const TNTPPacket& reply);
-// The Reference Identifier as four ASCII characters; bytes outside the printable range
-// show as '?'.
-std::string KissCode(const TNTPPacket& reply);
+#include "reply_rules.h"
 
 struct TReplyCounts {
   int Stale = 0;
   int KissOfDeath = 0;
   std::set<std::string> KissCodes;
+  int Invalid = 0;
+  std::set<std::string> InvalidReasons;  // "LI 3", "stratum 16", ...
 
-  void Add(const TNTPPacket& request, const TNTPPacket& reply);
-  // Counts the reply only if it is a kiss-o'-death to request.
-  void AddKissOfDeath(const TNTPPacket& request, const TNTPPacket& reply);
+  // replyLength: the bytes that the call's receive took, 0 when no datagram answered in time.
+  void Add(const TNTPPacket& request, const TNTPPacket& reply, int replyLength = NTPPacketSize);
 };
 
-// The kiss codes seen, as " (RATE, DENY)"; empty when there were none.
+// The kiss codes seen, as " (DENY, RATE)"; empty when there were none.
 std::string KissCodeList(const TReplyCounts& counts);
+// The reasons of the invalid replies, as " (LI 3, stratum 16)"; empty when there were none.
+std::string InvalidReasonList(const TReplyCounts& counts);
 
 // The test server's counts take its replies to A of an interleaved pair as the replies of the
 // call, and also count a kiss-o'-death to B.
@@ -36,3 +32,6 @@ struct TReplyQuality {
 
   void Add(const TCallRecord& call);
 };
+
+// Both servers' replies of the call are valid samples: its exact values count.
+bool IsPairedCall(const TCallRecord& call);

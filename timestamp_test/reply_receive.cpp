@@ -1,24 +1,8 @@
 #include "reply_receive.h"
 
 #include <chrono>
-#include <cstring>
 
-namespace {
-
-bool AnswersAnEarlierRequest(const TPacketBuffer& datagram, const TNTPPacket& request,
-                             const TRequestHistory& sent) {
-  TNTPPacket reply;
-  std::memcpy(&reply, datagram.data(), NTPPacketSize);
-  return !NamesRequest(request, reply) && sent.Contains(reply.OriginateTimestamp);
-}
-
-}  // namespace
-
-bool NamesRequest(const TNTPPacket& request, const TNTPPacket& reply) {
-  return reply.OriginateTimestamp == request.TransmitTimestamp ||
-         (request.ReceiveTimestamp != TNTPTimestamp{} &&
-          reply.OriginateTimestamp == request.ReceiveTimestamp);
-}
+#include "socket_errors.h"
 
 int ReceiveReply(TUdpClient& client, TPacketBuffer& buffer, const TNTPPacket& request,
                  const TRequestHistory& sent, int waitMs) {
@@ -27,8 +11,9 @@ int ReceiveReply(TUdpClient& client, TPacketBuffer& buffer, const TNTPPacket& re
   int waitLeft = waitMs;
   while (true) {
     const TPacketBuffer before = buffer;
-    const int length = client.ReceiveBuffer(buffer, waitLeft);
-    if (length != NTPPacketSize || !AnswersAnEarlierRequest(buffer, request, sent)) {
+    const int length = client.ReceiveDatagram(buffer, waitLeft);
+    if (!IsNoReplyToRequest(buffer, length, request, sent)) {
+      if (length > static_cast<int>(NTPPacketSize)) ThrowSocketError(SocketErrorMessageTooLong);
       return length;
     }
     buffer = before;

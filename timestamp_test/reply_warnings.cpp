@@ -16,5 +16,11 @@ std::vector<std::string> ReplyWarningLines(const TReplyQuality& quality, int sto
     lines.push_back("KoD replies from the " + std::string(server.Name) + ": " +
                     std::to_string(server.Counts.KissOfDeath) + KissCodeList(server.Counts));
   }
+  for (const auto& server : servers) {
+    if (server.Counts.Invalid == 0) continue;
+    lines.push_back("Invalid replies from the " + std::string(server.Name) + ": " +
+                    std::to_string(server.Counts.Invalid) + " of " + std::to_string(storedCalls) +
+                    InvalidReasonList(server.Counts));
+  }
   return lines;
 }

@@ -1,14 +1,11 @@
 #include "server_link.h"
 
-#include <cstring>
-
 TServerLink::TServerLink(TUdpClient& client, std::size_t historyLength)
     : Client(client), Sent(historyLength) {}
 
 int TServerLink::Transact(const TPacketBuffer& sendBuffer, TPacketBuffer& receiveBuffer,
                           int waitMs) {
-  TNTPPacket request;
-  std::memcpy(&request, sendBuffer.data(), NTPPacketSize);
+  const TNTPPacket request = PacketOf(sendBuffer);
   if (Nts) return Nts->Transact(Client, request, receiveBuffer, waitMs);
   Client.SendBuffer(sendBuffer);
   Sent.Remember(request.TransmitTimestamp);

@@ -25,8 +25,10 @@ TSummaryStats SummariseNs(const TExactValues::TNsArray& values, const TSlotSet& 
   return Summarise(micros);
 }
 
-TRunSummary SummariseRun(const TExactValues& exact) {
+std::optional<TRunSummary> SummariseRun(const TExactValues& exact) {
+  if (exact.StoredSlots() == 0) return std::nullopt;
   const TSlotSet& stored = exact.Stored;
-  return {SummariseNs(exact.ServerDiffNs, stored), SummariseNs(exact.ClientDiffNs, stored),
-          SummariseNs(exact.RXOffsetNs, stored), SummariseNs(exact.TXOffsetNs, stored)};
+  return TRunSummary{SummariseNs(exact.ServerDiffNs, stored),
+                     SummariseNs(exact.ClientDiffNs, stored), SummariseNs(exact.RXOffsetNs, stored),
+                     SummariseNs(exact.TXOffsetNs, stored)};
 }

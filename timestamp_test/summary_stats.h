@@ -1,6 +1,7 @@
 #pragma once
 // Order statistics of the series of a run: minimum, median, 99th percentile and maximum,
 // by the nearest-rank method (each is one of the values, never an interpolation).
+#include <optional>
 #include <span>
 
 #include "exact_values.h"
@@ -26,5 +27,6 @@ struct TRunSummary {
   TSummaryStats TXOffsetUs;
 };
 
-// Statistics of the exact values over the stored slots, in microseconds.
-TRunSummary SummariseRun(const TExactValues& exact);
+// Statistics of the exact values over the slots that hold them, in microseconds; none when
+// no slot does (no paired call).
+std::optional<TRunSummary> SummariseRun(const TExactValues& exact);

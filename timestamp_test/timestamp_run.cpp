@@ -1,18 +1,11 @@
 #include "timestamp_run.h"
 
-#include <cstring>
 #include <stdexcept>
 
 #include "reply_warnings.h"
 #include "server_version.h"
 
 namespace {
-
-template <typename T>
-void CopyBytes(const T& from, void* to) {
-  static_assert(sizeof(T) == NTPPacketSize);
-  std::memcpy(to, &from, NTPPacketSize);
-}
 
 // Runs action; a socket error on its way out names the server whose client raised it.
 template <typename TAction>
@@ -111,31 +104,28 @@ void TTimestampTest::TakeSample() {
   ForServer(TestServerName, TestHostText,
             [&] { ConnectIfNeeded(IdUDPClientGetNTP, testNtpHost, TestVersionLabel); });
 
-  State.RefPacket = TNTPPacket{};
-  State.RefPacket.LiVnMode = NTPClientRequestByte0;
+  TNTPPacket request{};
+  request.LiVnMode = NTPClientRequestByte0;
   const TClockReading sendReading = ReadUtcClock();
   const double sendTime = DateTimeFromReading(sendReading);
-  DateTimeToNTP(sendTime, State.RefPacket.TransmitTimestamp);
-  const TNTPPacket request = State.RefPacket;
+  DateTimeToNTP(sendTime, request.TransmitTimestamp);
+  PacketToBuffer(request, State.Request);
 
-  CopyBytes(State.RefPacket, State.RefSendBuffer.data());
-  CopyBytes(State.RefPacket, State.TestSendBuffer.data());
-
+  int refReplyLength = 0;
   ForServer(ReferenceServerName, ReferenceHostText,
-            [&] { RefLink.Transact(State.RefSendBuffer, State.RefReceiveBuffer, ReplyWaitMs); });
+            [&] { refReplyLength = RefLink.Transact(State.Request, State.RefReply, ReplyWaitMs); });
   const TClockReading receiveReading = ReadUtcClock();
   const double receiveTime = DateTimeFromReading(receiveReading);
 
+  int testReplyLength = 0;
   ForServer(TestServerName, TestHostText, [&] {
-    if (TestKind == TExchangeKind::InterleavedPair) {
-      Pair.Ask(TestLink, State.TestSendBuffer, State.TestReceiveBuffer, ReplyWaitMs);
-    } else {
-      TestLink.Transact(State.TestSendBuffer, State.TestReceiveBuffer, ReplyWaitMs);
-    }
+    testReplyLength = TestKind == TExchangeKind::InterleavedPair
+                          ? Pair.Ask(TestLink, State.TestReply, ReplyWaitMs)
+                          : TestLink.Transact(State.Request, State.TestReply, ReplyWaitMs);
   });
 
-  std::memcpy(&State.RefPacket, State.RefReceiveBuffer.data(), NTPPacketSize);
-  std::memcpy(&State.TestPacket, State.TestReceiveBuffer.data(), NTPPacketSize);
+  const TNTPPacket refReply = PacketOf(State.RefReply);
+  const TNTPPacket testReply = PacketOf(State.TestReply);
   TNTPTimestamp receiveStamp;
   DateTimeToNTP(receiveTime, receiveStamp);
 
@@ -146,35 +136,38 @@ void TTimestampTest::TakeSample() {
   }
 
   const int i = Store.SampleIndex;
-  Store.RefMidTimes[i] = (NTPToDateTime(State.RefPacket.ReceiveTimestamp) +
-                          NTPToDateTime(State.RefPacket.TransmitTimestamp)) *
-                         HalfMicrosecondsPerDay;
+  Store.RefMidTimes[i] =
+      (NTPToDateTime(refReply.ReceiveTimestamp) + NTPToDateTime(refReply.TransmitTimestamp)) *
+      HalfMicrosecondsPerDay;
   Store.SendTimes[i] = sendTime * MicrosecondsPerDay;
-  Store.ServerRXTimes[i] = NTPToDateTime(State.TestPacket.ReceiveTimestamp) * MicrosecondsPerDay;
-  Store.ServerTXTimes[i] = NTPToDateTime(State.TestPacket.TransmitTimestamp) * MicrosecondsPerDay;
+  Store.ServerRXTimes[i] = NTPToDateTime(testReply.ReceiveTimestamp) * MicrosecondsPerDay;
+  Store.ServerTXTimes[i] = NTPToDateTime(testReply.TransmitTimestamp) * MicrosecondsPerDay;
   Store.ReceiveTimes[i] = receiveTime * MicrosecondsPerDay;
 
-  if (i <= QuickCheckSlot) PrintQuickCheck(receiveStamp);
+  if (i <= QuickCheckSlot) PrintQuickCheck(testReply, receiveStamp);
   const TPairRecord pair = Pair.Record();
   const TCallRecord call{i,
                          sendReading,
                          receiveReading,
                          request,
-                         State.RefPacket,
-                         State.TestPacket,
+                         refReply,
+                         testReply,
+                         refReplyLength,
+                         testReplyLength,
                          TestKind == TExchangeKind::InterleavedPair ? &pair : nullptr};
   Quality.Add(call);
-  Exact.Add(call);
+  if (IsPairedCall(call)) Exact.Add(call);
   Interleaved.Add(call);
   if (OnCallStored) OnCallStored(call);
 }
 
-void TTimestampTest::PrintQuickCheck(const TNTPTimestamp& receiveStamp) {
+void TTimestampTest::PrintQuickCheck(const TNTPPacket& testReply,
+                                     const TNTPTimestamp& receiveStamp) {
   Diagnostics.Clear();
-  Diagnostics.Append("Ref: " + NTPTimestampToText(State.TestPacket.ReferenceTimestamp, Locale));
-  Diagnostics.Append("Org: " + NTPTimestampToText(State.TestPacket.OriginateTimestamp, Locale));
-  Diagnostics.Append(" RX: " + NTPTimestampToText(State.TestPacket.ReceiveTimestamp, Locale));
-  Diagnostics.Append(" TX: " + NTPTimestampToText(State.TestPacket.TransmitTimestamp, Locale));
+  Diagnostics.Append("Ref: " + NTPTimestampToText(testReply.ReferenceTimestamp, Locale));
+  Diagnostics.Append("Org: " + NTPTimestampToText(testReply.OriginateTimestamp, Locale));
+  Diagnostics.Append(" RX: " + NTPTimestampToText(testReply.ReceiveTimestamp, Locale));
+  Diagnostics.Append(" TX: " + NTPTimestampToText(testReply.TransmitTimestamp, Locale));
   Diagnostics.Append("Rcv: " + NTPTimestampToText(receiveStamp, Locale));
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The timestamp test: runs of 2500 paired exchanges with a reference server and a test
 // server, the sample store they fill, the exchange state, and what the run's replies say
-// about their servers (stale and kiss-o'-death replies, exact values, the transmit error of
-// interleaved pairs). One object owns it all; the window (or the CLI) holds one and calls Run,
-// then ShowResults.
+// about their servers (stale, kiss-o'-death and invalid replies, exact values, the transmit
+// error of interleaved pairs). One object owns it all; the window (or the CLI) holds one and
+// calls Run, then ShowResults.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -33,15 +33,13 @@ inline constexpr int QuickCheckSlot = 1;
 // plain requests, one of interleaved pairs (four stamps a call).
 inline constexpr std::size_t RequestHistoryLength = 4 * SampleCount;
 
-// The exchange's buffers and packets: each receive buffer keeps the last datagram its client
-// took, across calls and runs (zeros before the first).
+// The exchange's buffers: the call's request, sent to both servers, and each server's reply
+// buffer, which keeps the last datagram its client took across calls and runs (zeros before
+// the first).
 struct TExchangeState {
-  TPacketBuffer RefReceiveBuffer{};
-  TPacketBuffer RefSendBuffer{};
-  TPacketBuffer TestReceiveBuffer{};
-  TPacketBuffer TestSendBuffer{};
-  TNTPPacket RefPacket{};
-  TNTPPacket TestPacket{};
+  TPacketBuffer Request{};
+  TPacketBuffer RefReply{};
+  TPacketBuffer TestReply{};
 };
 
 // The sample store, in microseconds: a run fills slots 1..2499.
@@ -93,18 +91,14 @@ class TTimestampTest {
   // Analyses the store and refills the five result series; returns the analysis.
   TRunAnalysis ShowResults(const TResultSeries& series) const;
 
-  // Appends to the diagnostics list a line per server that sent stale or kiss-o'-death
-  // replies in the finished run; nothing after a clean run.
+  // Appends to the diagnostics list a line per server that sent stale, kiss-o'-death or
+  // invalid replies in the finished run; nothing after a clean run.
   void AppendReplyWarnings();
 
   // Read-only views of the state.
   TSampleView Samples() const;
   std::int32_t SampleIndex() const { return Store.SampleIndex; }
-  bool Primed() const { return Store.Primed; }
-  const TExchangeState& Exchange() const { return State; }
-  const TUdpClient& ReferenceClient() const { return IdUDPClientRef; }
-  const TUdpClient& TestClient() const { return IdUDPClientGetNTP; }
-  // Reply checks and exact values of the stored calls of the last run.
+  // Reply checks of the stored calls of the last run, and exact values of its paired calls.
   const TReplyQuality& ReplyQuality() const { return Quality; }
   const TExactValues& ExactValues() const { return Exact; }
   // The test server's interleaved pairs in the last run (none for a plain one).
@@ -119,7 +113,7 @@ class TTimestampTest {
   void TakeSample();
   void ConnectIfNeeded(TUdpClient& client, const std::string& host, IVersionLabel& label);
   static void StartNts(TNtsLink* nts, TUdpClient& client, const std::string& host);
-  void PrintQuickCheck(const TNTPTimestamp& receiveStamp);
+  void PrintQuickCheck(const TNTPPacket& testReply, const TNTPTimestamp& receiveStamp);
 
   TUdpClient IdUDPClientRef;     // the reference server's client
   TUdpClient IdUDPClientGetNTP;  // the test server's client

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <numeric>
@@ -553,6 +555,214 @@ TEST(CliCheck, SocketErrorsAreCriticalAndUsageErrorsUnknown) {
   EXPECT_EQ(badRange.Out,
             "NTPPROBE UNKNOWN - --warn-offset: invalid range '5:1': start is greater than end\n");
   EXPECT_EQ(badRange.Err, "");
+}
+
+// Reply rules for a pair of responders: a tweak of the reference's plan and of the test
+// server's, per call (from 1, the warm-up).
+using TPlanTweak = std::function<void(int call, TNtpReplyPlan&)>;
+const TPlanTweak AsIs = [](int, TNtpReplyPlan&) {};
+const TPlanTweak Silent = [](int, TNtpReplyPlan& plan) { plan.Copies = 0; };
+const TPlanTweak Unsynchronised = [](int, TNtpReplyPlan& plan) {
+  plan.LiVnMode = 0xE4;  // LI 3, version 4, mode 4
+  plan.Stratum = 16;
+};
+
+TEST(CliCheck, AServerThatGivesNoValidTimeIsCritical) {
+  const TPlanTweak everyOtherSilent = [](int call, TNtpReplyPlan& plan) {
+    if (call % 2 == 0) plan.Copies = 0;  // 10 of the 19 stored calls
+  };
+  const TPlanTweak kissing = [](int, TNtpReplyPlan& plan) {
+    plan.Stratum = 0;
+    plan.ReferenceId = {'R', 'A', 'T', 'E'};
+  };
+  const TPlanTweak unsynchronisedOnce = [](int call, TNtpReplyPlan& plan) {
+    if (call == 10) plan.LiVnMode = 0xE4;
+  };
+  const struct {
+    const char* Name;
+    TPlanTweak Reference, Server;
+    std::vector<std::string> Thresholds;
+    int ExitCode;
+    std::string Line;  // up to the performance data
+  } cases[] = {
+      {"silent test server",
+       AsIs,
+       Silent,
+       {},
+       2,
+       "NTPPROBE CRITICAL - test server 127.0.0.2: no reply to 19 of 19 requests"},
+      {"silent reference",
+       Silent,
+       AsIs,
+       {"--crit-stale", "100"},
+       2,
+       "NTPPROBE CRITICAL - reference server 127.0.0.1: no reply to 19 of 19 requests"},
+      {"both silent",
+       Silent,
+       Silent,
+       {},
+       2,
+       "NTPPROBE CRITICAL - reference server 127.0.0.1: no reply to 19 of 19 requests; test "
+       "server 127.0.0.2: no reply to 19 of 19 requests"},
+      {"unsynchronised test server",
+       AsIs,
+       Unsynchronised,
+       {},
+       2,
+       "NTPPROBE CRITICAL - test server 127.0.0.2: LI 3, stratum 16 in 19 of 19 replies"},
+      {"unsynchronised reference",
+       Unsynchronised,
+       AsIs,
+       {},
+       2,
+       "NTPPROBE CRITICAL - reference server 127.0.0.1: LI 3, stratum 16 in 19 of 19 replies"},
+      {"test server unsynchronised once",
+       AsIs,
+       unsynchronisedOnce,
+       {},
+       2,
+       "NTPPROBE CRITICAL - test server 127.0.0.2: LI 3 in 1 of 19 replies"},
+      {"kissing reference",
+       kissing,
+       AsIs,
+       {},
+       2,
+       "NTPPROBE CRITICAL - reference server 127.0.0.1: stale or KoD replies to 19 of 19 "
+       "requests (RATE)"},
+      {"test server fresh in fewer than half",
+       AsIs,
+       everyOtherSilent,
+       {},
+       2,
+       "NTPPROBE CRITICAL - test server 127.0.0.2: stale or KoD replies to 10 of 19 requests"},
+      {"... unless the stale thresholds say otherwise",
+       AsIs,
+       everyOtherSilent,
+       {"--crit-stale", "12"},
+       0,
+       "NTPPROBE OK - test server 127.0.0.2: TX-RX p99 40.0us, RX offset 3.0us, TX offset "
+       "43.0us, stale 10"},
+      {"the reference has no thresholds",
+       everyOtherSilent,
+       AsIs,
+       {"--crit-stale", "12"},
+       2,
+       "NTPPROBE CRITICAL - reference server 127.0.0.1: stale or KoD replies to 10 of 19 "
+       "requests"},
+  };
+  for (const auto& c : cases) {
+    TResponderPair servers;
+    servers.Reference->SetNtpRule(servers.ReferenceRule(c.Reference));
+    AnswerWithKnownTxRx(servers, c.Server);
+    std::vector<std::string> args{"check",        "127.0.0.1", "127.0.0.2", "--port",
+                                  servers.Port(), "--calls",   "20"};
+    args.insert(args.end(), c.Thresholds.begin(), c.Thresholds.end());
+    const TCliOutcome outcome = RunCliProcess(args);
+    EXPECT_EQ(outcome.ExitCode, c.ExitCode) << c.Name << ": " << outcome.Out;
+    const std::string line = outcome.Out.substr(0, outcome.Out.find('\n'));
+    EXPECT_EQ(line.substr(0, line.find(" | ")), c.Line) << c.Name;
+    // Performance data only from calls with valid replies from both servers.
+    const bool paired = outcome.Out.find(" | ") != std::string::npos;
+    EXPECT_EQ(paired, outcome.Out.find("tx_rx_p99=") != std::string::npos) << c.Name;
+    EXPECT_EQ(outcome.Out.find("e+"), std::string::npos) << c.Name << ": " << outcome.Out;
+    EXPECT_EQ(outcome.Out.back(), '\n') << c.Name;
+    EXPECT_EQ(outcome.Err, "") << c.Name;
+  }
+}
+
+TEST(CliRun, ExactValuesComeOnlyFromCallsWithValidRepliesFromBoth) {
+  TResponderPair servers;
+  // Calls 10 to 14 (slots 9 to 13) of each run of 20 unsynchronised.
+  servers.Server->SetNtpRule(servers.ServerRule([](int call, TNtpReplyPlan& plan) {
+    const int ofRun = (call - 1) % 20 + 1;
+    if (ofRun >= 10 && ofRun < 15) Unsynchronised(call, plan);
+  }));
+  const std::vector<std::string> args{"run",          "127.0.0.1", "127.0.0.2", "--port",
+                                      servers.Port(), "--calls",   "20"};
+  std::vector<std::string> jsonArgs = args;
+  jsonArgs.push_back("--json");
+  const TCliOutcome asJson = RunCliProcess(jsonArgs);
+  ASSERT_EQ(asJson.ExitCode, 0) << asJson.Err;
+  const json j = json::parse(asJson.Out);
+  EXPECT_EQ(j["invalid_replies"], json({{"reference", 0}, {"server", 5}}));
+  EXPECT_EQ(j["invalid_reasons"],
+            json({{"reference", json::array()}, {"server", {"LI 3", "stratum 16"}}}));
+  EXPECT_EQ(j["stale_replies"], json({{"reference", 0}, {"server", 0}}));
+  EXPECT_EQ(j["summary"]["paired_calls"], 14);
+  for (int slot = 0; slot < 20; ++slot) {
+    const bool paired = slot >= 1 && (slot < 9 || slot > 13);
+    EXPECT_EQ(j["exact"]["server_diff_ns"][slot].is_null(), !paired) << slot;
+  }
+  ExpectNear(j["summary"]["server_diff_us"]["max"], 1500, 0.002, "max");
+
+  const TCliOutcome plain = RunCliProcess(args);
+  ASSERT_EQ(plain.ExitCode, 0) << plain.Err;
+  EXPECT_NE(plain.Out.find("µs, over 14 of 19 stored calls (those with valid replies from both "
+                           "servers):\n"),
+            std::string::npos)
+      << plain.Out;
+  EXPECT_NE(plain.Out.find("\nInvalid replies: reference 0, server 5 (LI 3, stratum 16)\n"),
+            std::string::npos)
+      << plain.Out;
+}
+
+TEST(CliRun, ASilentServerGivesNoExactValuesAtAll) {
+  TResponderPair servers;
+  servers.Server->SetNtpRule(servers.ServerRule(Silent));
+  const std::vector<std::string> args{"run",          "127.0.0.1", "127.0.0.2", "--port",
+                                      servers.Port(), "--calls",   "5"};
+  std::vector<std::string> jsonArgs = args;
+  jsonArgs.push_back("--json");
+  const TCliOutcome asJson = RunCliProcess(jsonArgs);
+  ASSERT_EQ(asJson.ExitCode, 0) << asJson.Err;
+  const json j = json::parse(asJson.Out);
+  EXPECT_EQ(j["stale_replies"]["server"], 4);
+  EXPECT_EQ(j["summary"]["paired_calls"], 0);
+  for (const char* key : {"server_diff_us", "client_diff_us", "rx_offset_us", "tx_offset_us"}) {
+    EXPECT_TRUE(j["summary"][key].is_null()) << key;
+  }
+  for (const auto& [key, values] : j["exact"].items()) {
+    EXPECT_EQ(std::count(values.begin(), values.end(), nullptr), SampleCount) << key;
+  }
+
+  const TCliOutcome plain = RunCliProcess(args);
+  ASSERT_EQ(plain.ExitCode, 0) << plain.Err;
+  const std::vector<std::string> lines = SplitLines(plain.Out);
+  const auto exact = std::find_if(lines.begin(), lines.end(),
+                                  [](const std::string& l) { return l.starts_with("Exact"); });
+  ASSERT_NE(exact, lines.end()) << plain.Out;
+  EXPECT_EQ(*exact,
+            "Exact values: no paired replies (no stored call had valid replies from both "
+            "servers)");
+  EXPECT_EQ(exact[1], "Stale replies: reference 0, server 4");
+}
+
+TEST(CliRun, ThePlainTableKeepsItsColumnsForAnyValue) {
+  TResponderPair servers;
+  // A valid reply whose clock reads 1900: offsets of about -4e15 µs.
+  servers.Server->SetNtpRule(servers.ServerRule([](int, TNtpReplyPlan& plan) {
+    plan.Receive = MakeTimestamp(1, 0);
+    plan.Transmit = MakeTimestamp(1, 0x8000'0000);
+  }));
+  const TCliOutcome outcome =
+      RunCliProcess({"run", "127.0.0.1", "127.0.0.2", "--port", servers.Port(), "--calls", "5"});
+  ASSERT_EQ(outcome.ExitCode, 0) << outcome.Err;
+  const std::vector<std::string> lines = SplitLines(outcome.Out);
+  const auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("min        median") != std::string::npos;
+  });
+  ASSERT_NE(header, lines.end()) << outcome.Out;
+  for (int row = 1; row <= 4; ++row) {
+    const std::string& line = header[row];
+    EXPECT_EQ(line.size(), header->size()) << line;
+    // Each column ends where its heading does, one blank before every value.
+    for (const char* heading : {"min", "median", "p99", "max"}) {
+      const std::size_t end = header->find(heading) + std::strlen(heading);
+      EXPECT_NE(line[end - 1], ' ') << heading << " in " << line;
+      EXPECT_EQ(line[end - 14], ' ') << heading << " in " << line;
+    }
+  }
+  EXPECT_NE(header[3].find("e+15"), std::string::npos) << header[3];
 }
 
 TEST(CliRun, CallsMakesAShorterRun) {

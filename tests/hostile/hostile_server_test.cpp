@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -135,16 +136,10 @@ TEST_P(OversizedReply, EndsTheRunWithMessageTooLongAndTheNextRunIsClean) {
   ExpectMessageTooLong([&] { Run(); });
   EXPECT_TRUE(Calls.empty());
 
+  // The query failed after the connect: the label keeps its text, and the client counts as
+  // connected, so the next run asks no version (below).
   if (c.At == TOversizedAt::TestVersionQuery) {
-    // The query failed after the connect: the label keeps its text, the client is connected.
     EXPECT_TRUE(TestLabel.History.empty());
-    EXPECT_TRUE(Test.TestClient().Connected());
-  } else {
-    // The receive array holds the datagram's first 48 bytes: the reply to the warm-up.
-    const auto& buffer = c.At == TOversizedAt::ReferenceExchange
-                             ? Test.Exchange().RefReceiveBuffer
-                             : Test.Exchange().TestReceiveBuffer;
-    EXPECT_EQ(std::memcmp(&buffer[24], &Test.Exchange().RefSendBuffer[40], 8), 0);
   }
 
   Run();
@@ -162,12 +157,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Random bytes of random length (0 to 48) for every request, and a random control reply.
-TResponderRule Garbage(std::shared_ptr<TSentLog> log, std::size_t maxLength, unsigned seed) {
+// Garbage for the exchange never has mode 6 or 7 (mode 4 or 5 in their place): the exchange
+// drops those (see StrayMessage), and every drop would cost a call its whole wait.
+enum class TGarbageModes { Any, NoControlOrPrivate };
+TResponderRule Garbage(std::shared_ptr<TSentLog> log, std::size_t maxLength, unsigned seed,
+                       TGarbageModes modes = TGarbageModes::Any) {
   auto random = std::make_shared<std::mt19937>(seed);
-  return [log, random, maxLength](const TReceivedRequest&) {
+  return [log, random, maxLength, modes](const TReceivedRequest&) {
     std::vector<std::uint8_t> bytes(
         std::uniform_int_distribution<std::size_t>(0, maxLength)(*random));
     for (auto& byte : bytes) byte = static_cast<std::uint8_t>((*random)());
+    if (modes == TGarbageModes::NoControlOrPrivate && !bytes.empty() && (bytes[0] & 6) == 6) {
+      bytes[0] &= ~2;
+    }
     std::lock_guard guard(log->Lock);
     log->Datagrams.push_back(bytes);
     return TResponderAction{{}, {bytes}};
@@ -177,7 +179,7 @@ TResponderRule Garbage(std::shared_ptr<TSentLog> log, std::size_t maxLength, uns
 TEST_F(HostileServers, GarbageIsStoredAsItCameInTheSlotOfItsCall) {
   auto sent = std::make_shared<TSentLog>();
   auto control = std::make_shared<TSentLog>();
-  Server.SetNtpRule(Garbage(sent, NTPPacketSize, 1));
+  Server.SetNtpRule(Garbage(sent, NTPPacketSize, 1, TGarbageModes::NoControlOrPrivate));
   Server.SetControlRule(Garbage(control, VersionReplyBufferSize, 2));
   Reference.SetControlRule(Garbage(control, VersionReplyBufferSize, 3));
 
@@ -233,23 +235,73 @@ TEST_F(HostileServers, AFloodOfCopiesIsDroppedAndTheRunStaysInStep) {
   EXPECT_EQ(Server.RequestCount(), static_cast<std::size_t>(SampleCount + 1));
 }
 
-TEST_F(HostileServers, ASecondControlReplyMeetsTheExchangeAndEndsOnlyThatRun) {
-  // The query reads one datagram; the second (64 bytes) stays queued and is too long for the
-  // exchange's first receive.
-  Server.QueueControl([](const TReceivedRequest& request) {
-    const auto reply =
-        BuildControlReply("version=\"twice\", processor=\"x86_64\", system=\"Linux\"", request);
-    return TResponderAction{{}, {reply, reply}};
-  });
+// A control (mode 6) or private (mode 7) message that reaches the exchange, of any length, is
+// no reply to its request: it is dropped and the receive waits on for the reply.
+struct TStrayMessageCase {
+  const char* Name;
+  std::function<void(TNtpResponder& reference, TNtpResponder& server)> Arrange;
+  const char* TestVersion;
+};
 
-  ExpectMessageTooLong([&] { Run(); });
-  EXPECT_EQ(TestLabel.Text, "twice");
-
-  // The reply to that warm-up stayed queued: the next run drops it as the reply to an
-  // earlier request, and each call takes its own (the reference is untouched).
-  Run();
-  ExpectRepliesOfTheirOwnCalls(Calls);
+void PrintTo(const TStrayMessageCase& c, std::ostream* out) {
+  *out << c.Name;
 }
+
+class StrayMessage : public HostileServers,
+                     public testing::WithParamInterface<TStrayMessageCase> {};
+
+TEST_P(StrayMessage, IsDroppedAndEveryCallTakesItsOwnReply) {
+  GetParam().Arrange(Reference, Server);
+
+  Run();
+
+  ExpectRepliesOfTheirOwnCalls(Calls);
+  for (const TStoredCall& call : Calls) {
+    ASSERT_EQ(call.RefReply.LiVnMode & 7, 4) << "slot " << call.Slot;
+    ASSERT_EQ(call.TestReply.LiVnMode & 7, 4) << "slot " << call.Slot;
+  }
+  EXPECT_EQ(TestLabel.Text, GetParam().TestVersion);
+}
+
+// Before its own reply, a copy of it as a private message (mode 7): it names the request.
+TResponderRule PrivateCopyFirst() {
+  return [](const TReceivedRequest& request) {
+    auto copy = BuildNtpReply({.LiVnMode = 0x27}, request);
+    return TResponderAction{{}, {copy, BuildNtpReply({}, request)}};
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrayMessage,
+    testing::Values(
+        TStrayMessageCase{"SecondCopyOfTheVersionReply",
+                          [](TNtpResponder&, TNtpResponder& server) {
+                            server.QueueControl([](const TReceivedRequest& request) {
+                              const auto reply = BuildControlReply(
+                                  "version=\"twice\", processor=\"x86_64\", system=\"Linux\"",
+                                  request);
+                              return TResponderAction{{}, {reply, reply}};
+                            });
+                          },
+                          "twice"},
+        TStrayMessageCase{"VersionReplyAfterItsWait",
+                          [](TNtpResponder&, TNtpResponder& server) {
+                            server.QueueControl(ControlReply("version=\"slow\"", 600ms));
+                          },
+                          ""},
+        TStrayMessageCase{"LateFragmentOf480Bytes",
+                          [](TNtpResponder&, TNtpResponder& server) {
+                            server.QueueControl(FragmentedControlReply(
+                                "version=\"late\", " + std::string(1000, 'x'), 468, {0, 1}, 600ms));
+                          },
+                          ""},
+        TStrayMessageCase{"PrivateMessageBeforeEveryReply",
+                          [](TNtpResponder& reference, TNtpResponder& server) {
+                            reference.SetNtpRule(PrivateCopyFirst());
+                            server.SetNtpRule(PrivateCopyFirst());
+                          },
+                          "ntp test responder"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(HostileServers, RepliesFromAnotherPortOrAddressAreNeverTaken) {
   Reference.SetNtpRule(ReplyFrom(ReferenceAddress, NtpReply()));
@@ -261,8 +313,11 @@ TEST_F(HostileServers, RepliesFromAnotherPortOrAddressAreNeverTaken) {
 
   EXPECT_EQ(RefLabel.History, std::vector<std::string>{""});
   EXPECT_EQ(TestLabel.History, std::vector<std::string>{""});
-  EXPECT_EQ(Test.Exchange().RefReceiveBuffer, TPacketBuffer{});
-  EXPECT_EQ(Test.Exchange().TestReceiveBuffer, TPacketBuffer{});
+  ASSERT_EQ(Calls.size(), 3u);
+  for (const TStoredCall& call : Calls) {
+    EXPECT_EQ(Bytes(call.RefReply), std::vector<std::uint8_t>(NTPPacketSize)) << call.Slot;
+    EXPECT_EQ(Bytes(call.TestReply), std::vector<std::uint8_t>(NTPPacketSize)) << call.Slot;
+  }
   EXPECT_EQ(Reference.RequestCount(), 5u);
   EXPECT_EQ(Server.RequestCount(), 5u);
 }

@@ -67,3 +67,31 @@ TEST_F(ServerVersionQuery, ReplyOfExactly512BytesIsRead) {
   Server.SetControlRule(ControlReply(data));
   EXPECT_EQ(GetServerVersion(Client), std::string(10, 'v'));
 }
+
+TEST_F(ServerVersionQuery, JoinsTheFragmentsOfALongReplyInOrderOfOffset) {
+  // 1000 bytes in three fragments of ntpd's 468; the version text crosses the first border.
+  const std::string version = "ntpd 4.2.8p15@1.3728-o across fragments";
+  std::string data = "leap=0, stratum=2, pad=\"" + std::string(423, 'x') + "\", ";
+  ASSERT_EQ(data.size(), 450u);
+  data += "version=\"" + version + "\", processor=\"x86_64\", pad2=\"";
+  data += std::string(1000 - 2 - data.size(), 'y') + "\"\n";
+  const struct {
+    const char* Name;
+    std::vector<std::size_t> Send;
+    std::string Version;
+  } cases[] = {
+      {"in order", {0, 1, 2}, version},
+      {"last first", {2, 0, 1}, version},
+      {"backwards", {2, 1, 0}, version},
+      // A fragment that never comes: the text of those that came, in order of offset.
+      {"the last one lost", {1, 0}, version},
+      {"the first one lost", {2, 1}, ""},
+  };
+  for (const auto& c : cases) {
+    Server.SetControlRule(FragmentedControlReply(data, 468, c.Send));
+    EXPECT_EQ(GetServerVersion(Client), c.Version) << c.Name;
+    // Every fragment was read: nothing is left for the exchange.
+    std::array<std::uint8_t, 512> rest{};
+    EXPECT_EQ(Client.ReceiveBuffer(rest, 0), 0) << c.Name;
+  }
+}

@@ -91,6 +91,12 @@ TEST_P(PeersFullRun, EveryReplyIsFreshAndTheScaleHoldsTheLargestServerTime) {
     }
     largestServerTime = std::max(largestServerTime, ServerMicroseconds(call.TestReply));
   }
+  // Both synchronised servers give valid samples: the reply checks find nothing wrong with a
+  // real server's reply (a busy machine may still let one miss its wait: stale).
+  for (const TReplyCounts* counts : {&test.ReplyQuality().Reference, &test.ReplyQuality().Server}) {
+    EXPECT_EQ(counts->Invalid, 0) << testing::PrintToString(counts->InvalidReasons);
+    EXPECT_EQ(counts->KissOfDeath, 0);
+  }
 
   // The smallest scale that the largest TX - RX lies strictly below (or the last one).
   const auto holding = std::find_if(ServerScales.begin(), ServerScales.end(),

@@ -237,14 +237,21 @@ TResponderRule ReplyFrom(const std::string& address, TResponderRule rule) {
 
 std::vector<std::uint8_t> BuildControlReply(const std::string& data,
                                             const TReceivedRequest& request) {
+  return BuildControlFragment(data, 0, false, request);
+}
+
+std::vector<std::uint8_t> BuildControlFragment(const std::string& data, std::size_t offset,
+                                               bool more, const TReceivedRequest& request) {
   // Header, then the data padded with zeros to a multiple of 4 bytes.
   std::vector<std::uint8_t> reply(12 + (data.size() + 3) / 4 * 4, 0);
-  reply[0] = 0x16;  // version 2, mode 6
-  reply[1] = 0x82;  // response, read variables
+  reply[0] = 0x16;                // version 2, mode 6
+  reply[1] = more ? 0xA2 : 0x82;  // response, more, read variables
   if (request.Bytes.size() >= 4) {
     reply[2] = request.Bytes[2];
     reply[3] = request.Bytes[3];
   }
+  reply[8] = static_cast<std::uint8_t>(offset >> 8);
+  reply[9] = static_cast<std::uint8_t>(offset);
   reply[10] = static_cast<std::uint8_t>(data.size() >> 8);
   reply[11] = static_cast<std::uint8_t>(data.size());
   std::copy(data.begin(), data.end(), reply.begin() + 12);
@@ -254,6 +261,22 @@ std::vector<std::uint8_t> BuildControlReply(const std::string& data,
 TResponderRule ControlReply(std::string data, std::chrono::milliseconds delay) {
   return [data = std::move(data), delay](const TReceivedRequest& request) {
     return TResponderAction{delay, {BuildControlReply(data, request)}};
+  };
+}
+
+TResponderRule FragmentedControlReply(std::string data, std::size_t fragmentSize,
+                                      std::vector<std::size_t> send,
+                                      std::chrono::milliseconds delay) {
+  return [data = std::move(data), fragmentSize, send = std::move(send),
+          delay](const TReceivedRequest& request) {
+    const std::size_t fragments = (data.size() + fragmentSize - 1) / fragmentSize;
+    TResponderAction action{delay, {}};
+    for (const std::size_t number : send) {
+      const std::size_t offset = number * fragmentSize;
+      action.Datagrams.push_back(BuildControlFragment(data.substr(offset, fragmentSize), offset,
+                                                      number + 1 < fragments, request));
+    }
+    return action;
   };
 }
 

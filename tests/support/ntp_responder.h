@@ -91,7 +91,16 @@ TResponderRule ReplyFrom(const std::string& address, TResponderRule rule);
 // association 0, offset 0, count = data size; then data, padded with zeros to 4 bytes.
 std::vector<std::uint8_t> BuildControlReply(const std::string& data,
                                             const TReceivedRequest& request);
+// One fragment of such a response: data is the fragment's own, at offset in the whole; more
+// sets the More bit (another fragment follows).
+std::vector<std::uint8_t> BuildControlFragment(const std::string& data, std::size_t offset,
+                                               bool more, const TReceivedRequest& request);
 TResponderRule ControlReply(std::string data, std::chrono::milliseconds delay = {});
+// The response cut into fragments of fragmentSize data bytes (ntpd sends 468), sent in the
+// order of the fragment numbers in send (from 0); a number left out is a lost fragment.
+TResponderRule FragmentedControlReply(std::string data, std::size_t fragmentSize,
+                                      std::vector<std::size_t> send,
+                                      std::chrono::milliseconds delay = {});
 // Sends these exact bytes as the reply, whatever the request.
 TResponderRule RawReply(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay = {});
 TResponderRule Silence();

@@ -62,21 +62,24 @@ TEST(InterleavedPair, SecondReplyIsInterleavedBasicOrNone) {
     const char* Name;
     TNTPTimestamp Originate;
     std::uint8_t Stratum;
+    int Length;
     TPairAnswer Expected;
   } cases[] = {
-      {"Originate = Receive field", receive, 8, TPairAnswer::Interleaved},
-      {"Originate = Transmit field", transmit, 8, TPairAnswer::Basic},
-      {"Originate = request's Originate", first.ReceiveTimestamp, 8, TPairAnswer::None},
-      {"no reply yet (zeros)", {}, 0, TPairAnswer::None},
-      {"kiss-o'-death to the Receive field", receive, 0, TPairAnswer::None},
-      {"kiss-o'-death to the Transmit field", transmit, 0, TPairAnswer::None},
+      {"Originate = Receive field", receive, 8, 48, TPairAnswer::Interleaved},
+      {"Originate = Transmit field", transmit, 8, 48, TPairAnswer::Basic},
+      {"Originate = request's Originate", first.ReceiveTimestamp, 8, 48, TPairAnswer::None},
+      {"no reply yet (zeros)", {}, 0, 0, TPairAnswer::None},
+      {"no reply in this call, the kept one names B", receive, 8, 0, TPairAnswer::None},
+      {"short reply", receive, 8, 40, TPairAnswer::None},
+      {"kiss-o'-death to the Receive field", receive, 0, 48, TPairAnswer::None},
+      {"kiss-o'-death to the Transmit field", transmit, 0, 48, TPairAnswer::None},
   };
   for (const auto& c : cases) {
     TNTPPacket reply{};
     reply.LiVnMode = 0x24;
     reply.Stratum = c.Stratum;
     reply.OriginateTimestamp = c.Originate;
-    EXPECT_EQ(ClassifySecondReply(request, reply), c.Expected) << c.Name;
+    EXPECT_EQ(ClassifySecondReply(request, reply, c.Length), c.Expected) << c.Name;
   }
 }
 
@@ -132,6 +135,7 @@ struct TPairCall {
   TNTPPacket Second{};
   TNTPPacket SecondReply{};
   bool SecondSent = true;
+  int SecondReplyLength = 48;
   TPairAnswer Answer = TPairAnswer::None;
   mutable std::optional<TPairRecord> Pair;  // made by Record, pointing into this call
 
@@ -141,17 +145,21 @@ struct TPairCall {
             std::uint8_t secondStratum = 8) {
     Answer = answer;
     Request.TransmitTimestamp = MakeTimestamp(3'900'000'000, 0x1000'0000);
+    RefReply.LiVnMode = 0x24;
     RefReply.Stratum = 2;
     RefReply.OriginateTimestamp = Request.TransmitTimestamp;
     First = FirstPairRequest(0x42, MakeTimestamp(3'900'000'000, 0x1000'1000),
                              MakeTimestamp(3'900'000'000, 0x1000'2000));
+    FirstReply.LiVnMode = 0x24;
     FirstReply.Stratum = 8;
     FirstReply.OriginateTimestamp = First.TransmitTimestamp;
     FirstReply.ReceiveTimestamp = MakeTimestamp(3'900'000'000, 0x2000'0001);
     FirstReply.TransmitTimestamp = MakeTimestamp(3'900'000'000, 0x2000'0001 + txRxUnits);
     Second = SecondPairRequest(FirstReply, MakeTimestamp(3'900'000'000, 0x3000'0000),
                                MakeTimestamp(3'900'000'000, 0x3000'1000));
+    SecondReply.LiVnMode = 0x24;
     SecondReply.Stratum = secondStratum;
+    if (secondStratum == 0) SecondReply.ReferenceIdentifier = {'R', 'A', 'T', 'E'};
     SecondReply.OriginateTimestamp =
         answer == TPairAnswer::Interleaved ? Second.ReceiveTimestamp : Second.TransmitTimestamp;
     SecondReply.TransmitTimestamp =
@@ -159,8 +167,8 @@ struct TPairCall {
   }
 
   TCallRecord Record(int slot) const {
-    Pair.emplace(First, SecondSent, Second, SecondReply, Answer);
-    return {slot, {}, {}, Request, RefReply, FirstReply, &*Pair};
+    Pair.emplace(First, SecondSent, Second, SecondReply, SecondReplyLength, Answer);
+    return {slot, {}, {}, Request, RefReply, FirstReply, 48, 48, &*Pair};
   }
 };
 
@@ -177,7 +185,7 @@ TEST(InterleavedValues, AnsweredPairsGiveTheirTimesPerSlotAndInAll) {
   for (int slot = 1; slot <= 5; ++slot) values.Add(calls[slot - 1].Record(slot));
   // A plain call adds nothing.
   const TPairCall plain(TPairAnswer::None, 0, 0);
-  values.Add({6, {}, {}, plain.Request, plain.RefReply, plain.RefReply});
+  values.Add({6, {}, {}, plain.Request, plain.RefReply, plain.RefReply, 48, 48});
 
   EXPECT_EQ(values.Pairs, 5);
   EXPECT_EQ(values.AnsweredCount(), 3);

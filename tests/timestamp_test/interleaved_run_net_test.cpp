@@ -142,14 +142,15 @@ TEST_F(InterleavedRun, ALateReplyToAnEarlierBIsDroppedWhereverItArrives) {
   EXPECT_EQ(NtpRequests(TestServer).size(), 8u);
 }
 
-TEST_F(InterleavedRun, BIsSentOnlyAfterAReplyThatAnswersA) {
+TEST_F(InterleavedRun, BIsSentOnlyAfterAValidReplyToA) {
   const struct {
     const char* Name;
     TResponderRule FirstReply;
-    int Stale, KissOfDeath;
+    int Stale, KissOfDeath, Invalid;
   } cases[] = {
-      {"no reply", Silence(), 1, 0},
-      {"kiss-o'-death", NtpReply({.Stratum = 0, .ReferenceId = {'R', 'A', 'T', 'E'}}), 0, 1},
+      {"no reply", Silence(), 1, 0, 0},
+      {"kiss-o'-death", NtpReply({.Stratum = 0, .ReferenceId = {'R', 'A', 'T', 'E'}}), 0, 1, 0},
+      {"not synchronised (LI 3)", NtpReply({.LiVnMode = 0xE4}), 0, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -166,6 +167,7 @@ TEST_F(InterleavedRun, BIsSentOnlyAfterAReplyThatAnswersA) {
     EXPECT_TRUE(Probe.InterleavedValues().Answered[2]);
     EXPECT_EQ(Probe.ReplyQuality().Server.Stale, c.Stale);
     EXPECT_EQ(Probe.ReplyQuality().Server.KissOfDeath, c.KissOfDeath);
+    EXPECT_EQ(Probe.ReplyQuality().Server.Invalid, c.Invalid);
   }
 }
 

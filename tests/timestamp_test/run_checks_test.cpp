@@ -1,5 +1,5 @@
-// What the core judges of a run's replies: exact nanosecond differences, stale and
-// kiss-o'-death replies, and the run's statistics.
+// What the core judges of a run's replies: exact nanosecond differences, stale, kiss-o'-death
+// and invalid replies, and the run's statistics.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -115,6 +115,65 @@ TEST(ReplyQuality, StaleAndKissOfDeathReplies) {
   EXPECT_EQ(KissCode(oddKiss), "D??Y");
 }
 
+TEST(ReplyRules, AFreshReplyIsAValidSampleUnlessItSaysOtherwise) {
+  TNTPPacket request{};
+  request.LiVnMode = NTPClientRequestByte0;
+  request.TransmitTimestamp = MakeTimestamp(3'900'000'000, 0x1234'0000);
+  const auto reply = [&](std::uint8_t liVnMode, std::uint8_t stratum,
+                         std::array<std::uint8_t, 4> referenceId = {'G', 'P', 'S', 0}) {
+    TNTPPacket packet{};
+    packet.LiVnMode = liVnMode;
+    packet.Stratum = stratum;
+    packet.ReferenceIdentifier = referenceId;
+    packet.OriginateTimestamp = request.TransmitTimestamp;
+    return packet;
+  };
+  TNTPPacket late = reply(0x24, 1);
+  late.OriginateTimestamp = MakeTimestamp(3'900'000'000, 0x1233'0000);
+  using enum TReplyVerdict;
+  const struct {
+    const char* Name;
+    TNTPPacket Reply;
+    int Length;
+    TReplyVerdict Verdict;
+    std::vector<std::string> Reasons;
+  } cases[] = {
+      {"synchronised, stratum 1", reply(0x24, 1), 48, Valid, {}},
+      {"leap second ahead, stratum 15, version 3", reply(0x5C, 15), 48, Valid, {}},
+      {"no datagram in the wait", reply(0x24, 1), 0, Stale, {}},
+      {"late", late, 48, Stale, {}},
+      {"ntpd's RATE kiss, LI 3", reply(0xCC, 0, {'R', 'A', 'T', 'E'}), 48, KissOfDeath, {}},
+      {"zero-filled kiss code", reply(0x24, 0, {'N', 'O', 0, 0}), 48, KissOfDeath, {}},
+      {"chronyd unsynchronised", reply(0xE4, 16), 48, Invalid, {"LI 3", "stratum 16"}},
+      {"stratum 0 without a kiss code", reply(0x24, 0, {0, 0, 0, 0}), 48, Invalid, {"stratum 0"}},
+      {"stratum 0, unprintable id",
+       reply(0x24, 0, {'R', 0x1B, 'T', 'E'}),
+       48,
+       Invalid,
+       {"stratum 0"}},
+      {"stratum 200", reply(0x24, 200), 48, Invalid, {"stratum 200"}},
+      {"alarm only", reply(0xE4, 2), 48, Invalid, {"LI 3"}},
+      {"client mode", reply(0x23, 2), 48, Invalid, {"mode 3"}},
+      {"broadcast mode", reply(0x25, 2), 48, Invalid, {"mode 5"}},
+      {"short datagram", reply(0x24, 2), 40, Invalid, {"short (40 bytes)"}},
+  };
+  TReplyCounts counts;
+  for (const auto& c : cases) {
+    EXPECT_EQ(JudgeReply(request, c.Reply, c.Length), c.Verdict) << c.Name;
+    if (c.Verdict == Invalid) {
+      EXPECT_EQ(InvalidReplyReasons(c.Reply, c.Length), c.Reasons) << c.Name;
+    }
+    counts.Add(request, c.Reply, c.Length);
+  }
+  EXPECT_EQ(counts.Stale, 2);
+  EXPECT_EQ(counts.KissOfDeath, 2);
+  EXPECT_EQ(counts.KissCodes, (std::set<std::string>{"NO", "RATE"}));
+  EXPECT_EQ(counts.Invalid, 8);
+  EXPECT_EQ(counts.InvalidReasons,
+            (std::set<std::string>{"LI 3", "mode 3", "mode 5", "short (40 bytes)", "stratum 0",
+                                   "stratum 16", "stratum 200"}));
+}
+
 TEST(SummaryStats, NearestRankStatistics) {
   const double five[] = {5, 1, 3, 2, 4};
   const TSummaryStats s = Summarise(five);
@@ -133,12 +192,15 @@ TEST(SummaryStats, NearestRankStatistics) {
   EXPECT_EQ(none.Max, 0);
 }
 
-TEST(ReplyWarnings, OneLinePerServerThatHadStaleOrKissOfDeathReplies) {
-  const auto counts = [](int stale, int kiss, std::set<std::string> codes) {
+TEST(ReplyWarnings, OneLinePerServerThatHadStaleKissOfDeathOrInvalidReplies) {
+  const auto counts = [](int stale, int kiss, std::set<std::string> codes, int invalid = 0,
+                         std::set<std::string> reasons = {}) {
     TReplyCounts c;
     c.Stale = stale;
     c.KissOfDeath = kiss;
     c.KissCodes = std::move(codes);
+    c.Invalid = invalid;
+    c.InvalidReasons = std::move(reasons);
     return c;
   };
   const struct {
@@ -159,6 +221,15 @@ TEST(ReplyWarnings, OneLinePerServerThatHadStaleOrKissOfDeathReplies) {
         "Stale replies from the test server: 3 of 2499",
         "KoD replies from the reference server: 2 (DENY, RATE)",
         "KoD replies from the test server: 4 (RSTR)"}},
+      {"unsynchronised test server",
+       {counts(0, 0, {}), counts(0, 0, {}, 2499, {"LI 3", "stratum 16"})},
+       {"Invalid replies from the test server: 2499 of 2499 (LI 3, stratum 16)"}},
+      {"all three",
+       {counts(0, 1, {"RATE"}, 2, {"mode 3"}), counts(7, 0, {}, 1, {"stratum 0"})},
+       {"Stale replies from the test server: 7 of 2499",
+        "KoD replies from the reference server: 1 (RATE)",
+        "Invalid replies from the reference server: 2 of 2499 (mode 3)",
+        "Invalid replies from the test server: 1 of 2499 (stratum 0)"}},
   };
   for (const auto& c : cases) EXPECT_EQ(ReplyWarningLines(c.Quality, 2499), c.Lines) << c.Name;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -201,10 +202,12 @@ TEST_F(Exchange, EveryRunBeginsWithItsOwnWarmUp) {
 
 TEST_F(Exchange, WarmUpStoresAndPrintsNothing) {
   SnapshotStore();
+  std::vector<int> storedSlots;
+  Probe->OnCallStored = [&](const TCallRecord& call) { storedSlots.push_back(call.Slot); };
   Probe->StartRun("127.0.0.1", TestHost);
   Diagnostics.Append("earlier line");
   Probe->NextCall();
-  EXPECT_TRUE(Probe->Primed());
+  EXPECT_TRUE(storedSlots.empty());
   EXPECT_EQ(Probe->SampleIndex(), 1);
   for (int s = 0; s < SampleCount; ++s) ASSERT_FALSE(SlotWritten(s));
   EXPECT_EQ(Diagnostics.Lines, std::vector<std::string>{"earlier line"});
@@ -271,7 +274,8 @@ TEST_F(Exchange, HostChangeReconnectsOnlyThatClientAndQueriesItsVersion) {
   third.SetControlRule(ControlReply("version=\"third 3\""));
   WarmUp();
   StoredCall();
-  const int refPort = Probe->ReferenceClient().LocalPort();
+  const auto referenceSource = [&] { return Reference.Requests().back().SourcePort; };
+  const std::uint16_t refPort = referenceSource();
 
   WarmUp("127.0.0.1", "127.0.0.3");
   StoredCall();
@@ -280,7 +284,7 @@ TEST_F(Exchange, HostChangeReconnectsOnlyThatClientAndQueriesItsVersion) {
   EXPECT_EQ(NtpRequests(third).size(), 2u);
   EXPECT_EQ(TestServer.RequestCount(), 3u);  // nothing after the change
   // The reference client was left alone: same socket, no new query.
-  EXPECT_EQ(Probe->ReferenceClient().LocalPort(), refPort);
+  EXPECT_EQ(referenceSource(), refPort);
   EXPECT_EQ(RefLabel.History, std::vector<std::string>{"reference 1"});
   EXPECT_EQ(ControlRequests(Reference), 1u);
 
@@ -296,14 +300,22 @@ TEST_F(Exchange, SilentReferenceLeavesTheOldReplyInUse) {
   const TNTPTimestamp tx = MakeTimestamp(0xCECFFFD1, 0x50000000);
   Reference.QueueNtp(NtpReply({.Receive = rx, .Transmit = tx}));
   Reference.SetNtpRule(Silence());
+  std::vector<TNTPPacket> refReplies;
+  Probe->OnCallStored = [&](const TCallRecord& call) { refReplies.push_back(call.RefReply); };
   WarmUp();
-  const auto oldReply = Probe->Exchange().RefReceiveBuffer;
   for (int call = 0; call < 3; ++call) {
     const auto start = std::chrono::steady_clock::now();
     StoredCall();
     EXPECT_GE(std::chrono::steady_clock::now() - start, 48ms);
   }
-  EXPECT_EQ(Probe->Exchange().RefReceiveBuffer, oldReply);
+  // Every call takes the warm-up's reply, as it came.
+  const TNTPTimestamp warmUpTransmit = TimestampAt(NtpRequests(Reference)[0].Bytes, 40);
+  ASSERT_EQ(refReplies.size(), 3u);
+  for (const TNTPPacket& reply : refReplies) {
+    EXPECT_EQ(reply.OriginateTimestamp, warmUpTransmit);
+    EXPECT_EQ(reply.ReceiveTimestamp, rx);
+    EXPECT_EQ(reply.TransmitTimestamp, tx);
+  }
   const double mid = (NTPToDateTime(rx) + NTPToDateTime(tx)) * HalfMicrosecondsPerDay;
   for (int s = 1; s <= 3; ++s) {
     EXPECT_EQ(Samples().RefMidTimes[s], mid);
@@ -326,12 +338,13 @@ TEST_F(Exchange, ShortReplyKeepsTheOldTailBytes) {
   const TNTPTimestamp newRx = MakeTimestamp(0xCECFFFD3, 0x22220000);
   TestServer.QueueNtp(NtpReply({.Transmit = oldTx}));
   TestServer.QueueNtp(NtpReply({.Receive = newRx, .Length = 40}));
+  std::optional<TNTPPacket> reply;
+  Probe->OnCallStored = [&](const TCallRecord& call) { reply = call.TestReply; };
   WarmUp();
   StoredCall();
-  const std::vector<std::uint8_t> buffer(Probe->Exchange().TestReceiveBuffer.begin(),
-                                         Probe->Exchange().TestReceiveBuffer.end());
-  EXPECT_EQ(TimestampAt(buffer, 32), newRx);
-  EXPECT_EQ(TimestampAt(buffer, 40), oldTx);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->ReceiveTimestamp, newRx);
+  EXPECT_EQ(reply->TransmitTimestamp, oldTx);
   EXPECT_EQ(Samples().ServerRXTimes[1], Micros(newRx));
   EXPECT_EQ(Samples().ServerTXTimes[1], Micros(oldTx));
 }
@@ -384,33 +397,74 @@ TEST_F(Exchange, LateReplyToAnEarlierRequestIsDroppedAndTheNextCallTakesItsOwn) 
   }
 }
 
+TEST_F(Exchange, ExactValuesCoverOnlyCallsWithFreshValidRepliesFromBoth) {
+  // Requests 1 (the warm-up) to 7, slots 1 to 6. The reference misses request 3 (slot 2) and
+  // kisses request 6 (slot 5); the test server is unsynchronised at request 5 (slot 4).
+  for (int request = 1; request <= 7; ++request) {
+    if (request == 3) {
+      Reference.QueueNtp(Silence());
+    } else if (request == 6) {
+      Reference.QueueNtp(NtpReply({.Stratum = 0, .ReferenceId = {'R', 'A', 'T', 'E'}}));
+    } else {
+      Reference.QueueNtp(NtpReply());
+    }
+    TestServer.QueueNtp(request == 5 ? NtpReply({.LiVnMode = 0xE4, .Stratum = 16}) : NtpReply());
+  }
+  WarmUp();
+  for (int slot = 1; slot <= 6; ++slot) StoredCall();
+
+  const TExactValues& exact = Probe->ExactValues();
+  const bool paired[] = {false, true, false, true, false, false, true};
+  for (int slot = 0; slot <= 6; ++slot) EXPECT_EQ(exact.Stored[slot], paired[slot]) << slot;
+  EXPECT_EQ(exact.StoredSlots(), 3);
+  const TReplyQuality& quality = Probe->ReplyQuality();
+  EXPECT_EQ(quality.Reference.Stale, 1);
+  EXPECT_EQ(quality.Reference.KissOfDeath, 1);
+  EXPECT_EQ(quality.Reference.Invalid, 0);
+  EXPECT_EQ(quality.Server.Stale, 0);
+  EXPECT_EQ(quality.Server.Invalid, 1);
+  EXPECT_EQ(quality.Server.InvalidReasons, (std::set<std::string>{"LI 3", "stratum 16"}));
+  // The sample store keeps every call, as the window's charts show it.
+  EXPECT_EQ(Samples().ServerRXTimes[4],
+            Micros(NtpTimestampFromReading(NtpRequests(TestServer)[4].Arrival)));
+}
+
 TEST_F(Exchange, RunAgainstALaggingServerIsStaleOnlyInItsLateCalls) {
-  // Every 100th request of the test server is answered 70 ms late: 25 in a run. Each
-  // reference reply waits 1 ms, so that every request carries its own millisecond.
-  Reference.SetNtpRule(NtpReply({.Delay = 1ms}));
+  // Every 100th request of the test server is answered 70 ms late: 25 in a run. A reference
+  // that answers at once lets several calls share a millisecond, and so a Transmit
+  // Timestamp: a late call's kept reply then carries its own call's Originate.
+  const struct {
+    const char* Name;
+    std::chrono::milliseconds ReferenceDelay;
+  } cases[] = {{"reference at once", 0ms}, {"reference after 1 ms", 1ms}};
   Reference.RaisePriority();
   TestServer.RaisePriority();
-  auto requests = std::make_shared<std::atomic<int>>(0);
-  TestServer.SetNtpRule([requests](const TReceivedRequest& request) {
-    const bool late = ++*requests % 100 == 0;
-    return NtpReply({.Delay = late ? 70ms : 0ms})(request);
-  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Reference.SetNtpRule(NtpReply({.Delay = c.ReferenceDelay}));
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    TestServer.SetNtpRule([requests](const TReceivedRequest& request) {
+      const bool late = ++*requests % 100 == 0;
+      return NtpReply({.Delay = late ? 70ms : 0ms})(request);
+    });
+    TestServer.ClearRequests();
 
-  Probe->Run("127.0.0.1", TestHost);
+    Probe->Run("127.0.0.1", TestHost);
 
-  EXPECT_EQ(Probe->ReplyQuality().Server.Stale, 25);
-  EXPECT_EQ(Probe->ReplyQuality().Reference.Stale, 0);
-  // Slot s holds request s + 1 (the warm-up was request 1): a late one keeps the slot
-  // before's reply, every other slot its own, with the server's true receive time.
-  const auto test = NtpRequests(TestServer);
-  ASSERT_EQ(test.size(), 2500u);
-  for (int s = 2; s < SampleCount; ++s) {
-    const bool late = (s + 1) % 100 == 0;
-    const TNTPTimestamp ownRx = NtpTimestampFromReading(test[s].Arrival);
-    if (late) {
-      ASSERT_EQ(Samples().ServerRXTimes[s], Samples().ServerRXTimes[s - 1]) << "slot " << s;
-    } else {
-      ASSERT_EQ(Samples().ServerRXTimes[s], Micros(ownRx)) << "slot " << s;
+    EXPECT_EQ(Probe->ReplyQuality().Server.Stale, 25);
+    EXPECT_EQ(Probe->ReplyQuality().Reference.Stale, 0);
+    // Slot s holds request s + 1 (the warm-up was request 1): a late one keeps the slot
+    // before's reply, every other slot its own, with the server's true receive time.
+    const auto test = NtpRequests(TestServer);
+    ASSERT_EQ(test.size(), 2500u);
+    for (int s = 2; s < SampleCount; ++s) {
+      const bool late = (s + 1) % 100 == 0;
+      const TNTPTimestamp ownRx = NtpTimestampFromReading(test[s].Arrival);
+      if (late) {
+        ASSERT_EQ(Samples().ServerRXTimes[s], Samples().ServerRXTimes[s - 1]) << "slot " << s;
+      } else {
+        ASSERT_EQ(Samples().ServerRXTimes[s], Micros(ownRx)) << "slot " << s;
+      }
     }
   }
 }
@@ -427,11 +481,20 @@ TEST_F(Exchange, ErrorInTheKthCallEndsTheRunKeepingEarlierSlots) {
   for (int s = 4; s < SampleCount; ++s) ASSERT_FALSE(SlotWritten(s)) << s;
   EXPECT_FALSE(SlotWritten(0));
   EXPECT_EQ(Probe->SampleIndex(), 4);
-  EXPECT_TRUE(Probe->Primed());
-  EXPECT_TRUE(std::equal(Probe->Exchange().TestReceiveBuffer.begin(),
-                         Probe->Exchange().TestReceiveBuffer.end(), tooLong.begin()));
   EXPECT_EQ(NtpRequests(Reference).size(), 5u);
   EXPECT_EQ(NtpRequests(TestServer).size(), 5u);
+
+  // The receive buffer kept the datagram's first 48 bytes: a next run against a silent test
+  // server takes them as its replies.
+  TestServer.SetNtpRule(Silence());
+  std::optional<TNTPPacket> kept;
+  Probe->OnCallStored = [&](const TCallRecord& call) { kept = call.TestReply; };
+  WarmUp();
+  StoredCall();
+  ASSERT_TRUE(kept);
+  std::vector<std::uint8_t> keptBytes(NTPPacketSize);
+  std::memcpy(keptBytes.data(), &*kept, NTPPacketSize);
+  EXPECT_TRUE(std::equal(keptBytes.begin(), keptBytes.end(), tooLong.begin()));
 }
 
 TEST_F(Exchange, UnresolvableTestHostEndsTheRunInItsFirstCall) {
@@ -443,19 +506,21 @@ TEST_F(Exchange, UnresolvableTestHostEndsTheRunInItsFirstCall) {
   for (int s = 0; s < SampleCount; ++s) ASSERT_FALSE(SlotWritten(s));
   EXPECT_TRUE(Diagnostics.Lines.empty());
   // What was done stays done: the reference client is connected and its label set.
-  EXPECT_TRUE(Probe->ReferenceClient().Connected());
-  EXPECT_FALSE(Probe->TestClient().Connected());
   EXPECT_EQ(RefLabel.History, std::vector<std::string>{"reference 1"});
   EXPECT_TRUE(TestLabel.History.empty());
   EXPECT_EQ(NtpRequests(Reference).size(), 0u);
+  EXPECT_EQ(TestServer.RequestCount(), 0u);
+  // A next run with a test host that resolves connects only the test client.
+  WarmUp();
+  EXPECT_EQ(ControlRequests(Reference), 1u);
+  EXPECT_EQ(TestLabel.History, std::vector<std::string>{"test 2"});
 }
 
 TEST_F(Exchange, UnresolvableReferenceHostLeavesTheTestClientAlone) {
   EXPECT_THROW(Probe->Run("ntp.nowhere.example", "127.0.0.2"), ESocketError);
-  // The reference client is handled completely before the test client's host is set.
-  EXPECT_EQ(Probe->TestClient().Host(), TUdpClient::DefaultHost);
-  EXPECT_FALSE(Probe->TestClient().Connected());
+  // The reference client is handled completely before the test client is touched.
   EXPECT_EQ(TestServer.RequestCount(), 0u);
+  EXPECT_TRUE(TestLabel.History.empty());
   EXPECT_EQ(Reference.RequestCount(), 0u);
   EXPECT_TRUE(RefLabel.History.empty());
 }
@@ -494,10 +559,10 @@ TEST_F(Exchange, TestMachineWithoutNtpServiceResetsEveryRun) {
                 testing::ThrowsMessage<ESocketError>(
                     testing::StrEq("Socket Error # 10054\r\nConnection reset by peer.")));
     // The first run fails in the version query: the label keeps its text, the client
-    // counts as connected. The second fails in the exchange's own receive.
+    // counts as connected. The second fails in the exchange's own receive, after the
+    // reference's exchange.
     EXPECT_EQ(TestLabel.Text, "shown before");
     EXPECT_TRUE(TestLabel.History.empty());
-    EXPECT_TRUE(Probe->TestClient().Connected());
     EXPECT_EQ(NtpRequests(Reference).size(), static_cast<std::size_t>(run - 1));
   }
   EXPECT_EQ(ControlRequests(Reference), 1u);
