@@ -1,10 +1,12 @@
 // The chart renderer module: the four result charts of TResultCharts drawn offscreen into a
-// PNG image, for ntpprobe-cli --png.
+// PNG image, for ntpprobe-cli --png, which writes the image's bytes to its file itself.
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QString>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "png_renderer_interface.h"
@@ -33,8 +35,12 @@ int Fail(const std::string& message, char* error, std::size_t errorSize) {
 
 }  // namespace
 
+extern "C" __attribute__((visibility("default"))) int NtpprobeChartsInterfaceVersion() {
+  return ChartsInterfaceVersion;
+}
+
 extern "C" __attribute__((visibility("default"))) int NtpprobeRenderChartsPng(
-    const TPngSeries* series, std::size_t count, const char* path, char* error,
+    const TPngSeries* series, std::size_t count, TPngSink sink, void* context, char* error,
     std::size_t errorSize) {
   if (count != ResultSeriesCount && count != WithTxErrorSeriesCount) {
     return Fail("the chart renderer draws 5 or 6 series, not " + std::to_string(count), error,
@@ -57,8 +63,17 @@ extern "C" __attribute__((visibility("default"))) int NtpprobeRenderChartsPng(
     inOrder[i]->Replace(
         std::vector<TChartPoint>(series[i].Points, series[i].Points + series[i].Count));
   }
-  if (!charts.Render(ChartSize).save(QString::fromLocal8Bit(path), "PNG")) {
-    return Fail(std::string("Cannot write ") + path, error, errorSize);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!charts.Render(ChartSize).save(&buffer, "PNG")) {
+    return Fail("the charts could not be encoded as PNG", error, errorSize);
   }
+  sink(context, reinterpret_cast<const unsigned char*>(png.constData()),
+       static_cast<std::size_t>(png.size()));
   return 0;
 }
+
+// The functions are those of the interface that their version names.
+static_assert(std::is_same_v<decltype(&NtpprobeRenderChartsPng), TRenderChartsPng>);
+static_assert(std::is_same_v<decltype(&NtpprobeChartsInterfaceVersion), TChartsInterfaceVersion>);

@@ -107,11 +107,8 @@ std::string ServerProblems(const std::string& server, const std::string& host,
     add("no reply to " + std::to_string(counts.Stale) + of + " requests");
   } else {
     if (counts.Invalid > 0) {
-      std::string reasons;
-      for (const std::string& reason : counts.InvalidReasons) {
-        reasons += (reasons.empty() ? "" : ", ") + reason;
-      }
-      add(reasons + " in " + std::to_string(counts.Invalid) + of + " replies");
+      add(ListText(counts.InvalidReasons) + " in " + std::to_string(counts.Invalid) + of +
+          " replies");
     }
     const int noTime = counts.Stale + counts.KissOfDeath;
     if (halfRule && 2 * noTime > storedCalls) {

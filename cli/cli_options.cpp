@@ -11,6 +11,7 @@
 #include "clock_warp.h"
 #include "exit_codes.h"
 #include "ntpprobe_version.h"
+#include "printable_text.h"
 #include "server_option.h"
 
 TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -20,6 +21,12 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
                "ntpprobe-cli"};
   app.set_version_flag("--version", NtpprobeVersion);
   app.require_subcommand(1);
+  // Its messages may quote what was typed: shown like any text from outside.
+  app.failure_message([](const CLI::App* command, const CLI::Error& e) {
+    const std::string what = e.what();
+    const std::string message = CLI::FailureMessage::simple(command, e);
+    return PrintableText(what) + message.substr(std::min(what.size(), message.size()));
+  });
 
   CLI::App* run = app.add_subcommand(
       "run",

@@ -2,16 +2,16 @@
 
 #include "png_charts.h"
 
-int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  const TParseOutcome parsed = ParseCommandLine(argc, argv, out, err);
-  if (!parsed.Options) return parsed.ExitCode;
-  const TCliOptions& options = *parsed.Options;
+namespace {
 
+int RunParsedCommand(const TCliOptions& options, std::ostream& out, std::ostream& err) {
   switch (options.Command) {
     case TCommand::Run:
-      if (!options.Run.PngPath.empty() && !ChartsAvailable()) {
-        err << ChartsMissingText << '\n';
-        return ExitBadUsage;
+      if (!options.Run.PngPath.empty()) {
+        if (const std::string problem = ChartsProblem(); !problem.empty()) {
+          err << problem << '\n';
+          return ExitBadUsage;
+        }
       }
       return RunCommand(options.Run, out, err);
     case TCommand::Version:
@@ -22,4 +22,18 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       return CheckCommand(options.Check, out);
   }
   return ExitBadUsage;
+}
+
+}  // namespace
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  const TParseOutcome parsed = ParseCommandLine(argc, argv, out, err);
+  if (!parsed.Options) return parsed.ExitCode;
+  const int exitCode = RunParsedCommand(*parsed.Options, out, err);
+  // What did not reach stdout (a pipe whose reader is gone, a full disk) is a failure too.
+  if (!out.flush()) {
+    err << ErrorMessagePrefix << "the output could not be written to stdout\n";
+    return exitCode == ExitSuccess ? ExitRuntimeError : exitCode;
+  }
+  return exitCode;
 }

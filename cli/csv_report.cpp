@@ -1,9 +1,7 @@
 #include "csv_report.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -14,8 +12,6 @@ void WriteNumber(std::ostream& out, double value) {
   out << ',';
   out.write(text, end - text);
 }
-
-}  // namespace
 
 void WriteCsv(const TRunResult& result, std::ostream& out) {
   const TRunAnalysis& r = result.Analysis;
@@ -37,12 +33,10 @@ void WriteCsv(const TRunResult& result, std::ostream& out) {
   }
 }
 
-std::string WriteCsvFile(const TRunResult& result, const std::string& path) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) {
-    WriteCsv(result, file);
-    file.close();
-  }
-  if (!file) return "Cannot write " + path + ": " + std::strerror(errno);
-  return {};
+}  // namespace
+
+std::string CsvText(const TRunResult& result) {
+  std::ostringstream text;
+  WriteCsv(result, text);
+  return std::move(text).str();
 }

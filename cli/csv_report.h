@@ -13,6 +13,4 @@ inline constexpr const char* CsvHeader =
     "client_diff_us,rx_offset_us,tx_offset_us";
 inline constexpr const char* CsvTxErrorColumn = "tx_error_ns";
 
-void WriteCsv(const TRunResult& result, std::ostream& out);
-// Writes the CSV file; returns an error text, empty on success.
-std::string WriteCsvFile(const TRunResult& result, const std::string& path);
+std::string CsvText(const TRunResult& result);

@@ -3,8 +3,10 @@
 #include <iostream>
 
 #include "commands.h"
+#include "standard_streams.h"
 
 int main(int argc, char** argv) {
+  PrepareStandardStreams();
   try {
     return RunCli(argc, argv, std::cout, std::cerr);
   } catch (const std::exception& e) {

@@ -1,7 +1,8 @@
 #pragma once
 // The four result charts of a run (and the TX error histogram of a run with interleaved
 // pairs) drawn into one PNG image, without a display, by the chart renderer module that the
-// package ntpprobe installs; without it, no charts, and one line that says so.
+// package ntpprobe installs; without it, or with one of another interface version, no charts,
+// and one line that says so.
 #include <string>
 
 #include "timestamp_run.h"
@@ -9,8 +10,9 @@
 inline constexpr const char* ChartsMissingText =
     "--png needs the chart renderer, which the package ntpprobe installs";
 
-// Whether the chart renderer module is there.
-bool ChartsAvailable();
-// Refills the charts from the test's sample store and saves them; returns an error text,
-// empty on success.
-std::string WriteChartsPng(const TTimestampTest& test, const std::string& path);
+// Why --png cannot be drawn (no module, or one that this program cannot use), empty when it
+// can. Loads the module, once.
+std::string ChartsProblem();
+// Refills the charts from the test's sample store and draws them into png; returns why it
+// could not, empty on success.
+std::string RenderChartsPng(const TTimestampTest& test, std::string& png);

@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 
+#include "ntpprobe_version.h"
 #include "png_charts.h"
 #include "png_renderer_interface.h"
 
@@ -31,21 +32,48 @@ std::filesystem::path FindChartsModule() {
   return {};
 }
 
-}  // namespace
+struct TChartsModule {
+  TRenderChartsPng Render = nullptr;
+  std::string Problem;  // when Render is none
+};
 
-bool ChartsAvailable() {
-  return !FindChartsModule().empty();
-}
-
-std::string WriteChartsPng(const TTimestampTest& test, const std::string& path) {
+TChartsModule LoadChartsModule() {
   const std::filesystem::path module = FindChartsModule();
-  if (module.empty()) return ChartsMissingText;
+  if (module.empty()) return {nullptr, ChartsMissingText};
   // Never closed: Qt, once started in the module, must stay mapped until the process exits.
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return std::string("Cannot load the chart renderer: ") + dlerror();
+  if (handle == nullptr)
+    return {nullptr, std::string("Cannot load the chart renderer: ") + dlerror()};
+  // Only a module of this program's interface version may be called: another one's
+  // functions may take other arguments.
+  const auto version =
+      reinterpret_cast<TChartsInterfaceVersion>(dlsym(handle, ChartsInterfaceVersionSymbol));
+  const int found = version ? version() : 1;
+  if (found != ChartsInterfaceVersion) {
+    return {nullptr, "The chart renderer " + module.string() + " has interface version " +
+                         std::to_string(found) + ", not " + std::to_string(ChartsInterfaceVersion) +
+                         ": install the package ntpprobe of this ntpprobe-cli's version, " +
+                         NtpprobeVersion};
+  }
   const auto render = reinterpret_cast<TRenderChartsPng>(dlsym(handle, RenderChartsPngSymbol));
-  if (render == nullptr) return "Cannot load the chart renderer: " + module.string();
+  if (render == nullptr) return {nullptr, "Cannot load the chart renderer: " + module.string()};
+  return {render, {}};
+}
 
+const TChartsModule& ChartsModule() {
+  static const TChartsModule module = LoadChartsModule();
+  return module;
+}
+
+}  // namespace
+
+std::string ChartsProblem() {
+  return ChartsModule().Problem;
+}
+
+std::string RenderChartsPng(const TTimestampTest& test, std::string& png) {
+  const TChartsModule& module = ChartsModule();
+  if (module.Render == nullptr) return module.Problem;
   std::array<TKeptSeries, WithTxErrorSeriesCount> series;
   test.ShowResults({series[0], series[1], series[2], series[3], series[4]});
   const bool withTxError = test.TestExchange() == TExchangeKind::InterleavedPair;
@@ -55,8 +83,12 @@ std::string WriteChartsPng(const TTimestampTest& test, const std::string& path) 
   for (std::size_t i = 0; i < count; ++i) {
     input[i] = {series[i].Points.data(), series[i].Points.size()};
   }
+  const TPngSink keep = [](void* context, const unsigned char* bytes, std::size_t size) {
+    static_cast<std::string*>(context)->assign(reinterpret_cast<const char*>(bytes), size);
+  };
   std::array<char, 512> error{};
-  if (render(input.data(), count, path.c_str(), error.data(), error.size()) != 0) {
+  png.clear();
+  if (module.Render(input.data(), count, keep, &png, error.data(), error.size()) != 0) {
     return error.data();
   }
   return {};

@@ -1,9 +1,9 @@
 #include "png_charts.h"
 
-bool ChartsAvailable() {
-  return false;
+std::string ChartsProblem() {
+  return ChartsMissingText;
 }
 
-std::string WriteChartsPng(const TTimestampTest&, const std::string&) {
+std::string RenderChartsPng(const TTimestampTest&, std::string&) {
   return ChartsMissingText;
 }

@@ -14,12 +14,13 @@ std::optional<int> ParsePort(const std::string& text) {
   return port;
 }
 
-// The host and the optional ":PORT" after it.
+// The host and the optional ":PORT" after it; a host of spaces only names no server.
 std::optional<TServerArgument> WithPort(std::string host, const std::string& rest) {
+  if (host.find_first_not_of(' ') == std::string::npos) return std::nullopt;
   if (rest.empty()) return TServerArgument{std::move(host), std::nullopt};
   if (rest.front() != ':') return std::nullopt;
   const auto port = ParsePort(rest.substr(1));
-  if (!port || host.empty()) return std::nullopt;
+  if (!port) return std::nullopt;
   return TServerArgument{std::move(host), port};
 }
 
@@ -29,14 +30,12 @@ std::optional<TServerArgument> ParseServerArgument(const std::string& text) {
   if (text.starts_with('[')) {
     const std::size_t close = text.find(']');
     if (close == std::string::npos) return std::nullopt;
-    const std::string inside = text.substr(1, close - 1);
-    if (inside.empty()) return std::nullopt;
-    return WithPort(inside, text.substr(close + 1));
+    return WithPort(text.substr(1, close - 1), text.substr(close + 1));
   }
   if (text.find(']') != std::string::npos) return std::nullopt;
   const std::size_t colon = text.find(':');
   if (colon == std::string::npos || text.find(':', colon + 1) != std::string::npos) {
-    return TServerArgument{text, std::nullopt};
+    return WithPort(text, "");
   }
   return WithPort(text.substr(0, colon), text.substr(colon));
 }

@@ -9,8 +9,8 @@ struct TServerArgument {
   std::optional<int> Port;  // none: the command's --port
 };
 
-// Nothing when the text has a bracket without its partner, an empty host before a port, or a
-// port that is not 1 to 65535 in decimal digits.
+// Nothing when the text has a bracket without its partner, a host that is empty or spaces
+// only, or a port that is not 1 to 65535 in decimal digits.
 std::optional<TServerArgument> ParseServerArgument(const std::string& text);
 
 inline constexpr const char* ServerArgumentForms =

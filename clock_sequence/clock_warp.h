@@ -5,7 +5,8 @@
 // stores after it, so the order is real): a reading earlier than that one is a warp. This is
 // what catches CPUs whose clocks are not in step (unsynchronised TSCs, virtual machines).
 // The clock source is a template parameter called with the thread's index, so that a test
-// can give one thread a clock of its own; the pinning is a parameter for the same reason.
+// can give one thread a clock of its own; the pinning and the start of a thread are
+// parameters for the same reason.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +18,8 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -65,12 +68,21 @@ inline std::size_t Index(std::int64_t packed) {
 }
 }  // namespace clock_warp_detail
 
+// Starts one of the test's threads.
+using TThreadStarter = std::function<std::jthread(std::function<void()>)>;
+inline std::jthread StartThread(std::function<void()> body) {
+  return std::jthread(std::move(body));
+}
+
 // Runs one thread per entry of cpus (at most ClockWarpMaxThreads), each making up to
 // `readings` readings; all stop at the first warp. pin(cpu) is called on each thread before
-// it starts; an exception from it ends the test and is thrown again here.
+// it starts; an exception from it ends the test and is thrown again here. A thread that
+// cannot be started (startThread throws) ends the test too: the threads already started are
+// released and joined, and a std::system_error "cannot start thread N of M" is thrown.
 template <typename TSource>
 TClockWarpResult ClockWarpTest(TSource& source, const std::vector<int>& cpus, std::int64_t readings,
-                               const std::function<void(int)>& pin) {
+                               const std::function<void(int)>& pin,
+                               const TThreadStarter& startThread = StartThread) {
   namespace d = clock_warp_detail;
   const std::size_t threadCount = std::min(cpus.size(), ClockWarpMaxThreads);
   const std::int64_t start = source(ClockWarpStartCaller);
@@ -128,8 +140,26 @@ TClockWarpResult ClockWarpTest(TSource& source, const std::vector<int>& cpus, st
 
   std::vector<std::jthread> threads;
   threads.reserve(threadCount);
-  for (std::size_t i = 0; i < threadCount; ++i) threads.emplace_back(body, i);
+  std::exception_ptr startFailure;
+  for (std::size_t i = 0; i < threadCount && !startFailure; ++i) {
+    try {
+      threads.push_back(startThread([&body, i] { body(i); }));
+    } catch (const std::system_error& e) {
+      startFailure = std::make_exception_ptr(std::system_error(
+          e.code(),
+          "cannot start thread " + std::to_string(i + 1) + " of " + std::to_string(threadCount)));
+    } catch (...) {
+      startFailure = std::current_exception();
+    }
+    if (startFailure) {
+      // The threads that did start wait at the latch for the others: release them into
+      // loops that end at once.
+      stop.store(true, std::memory_order_relaxed);
+      ready.count_down(static_cast<std::ptrdiff_t>(threadCount - i));
+    }
+  }
   threads.clear();  // joins
+  if (startFailure) std::rethrow_exception(startFailure);
   if (failure) std::rethrow_exception(failure);
   return result;
 }

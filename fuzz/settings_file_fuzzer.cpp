@@ -1,13 +1,13 @@
 // Reads arbitrary bytes as the program's settings file, the way the host fields do: two
-// registry-backed strings on the QSettings INI store, then saved. Whatever the file holds,
-// the read ends with a text (stored or default), and the next read finds what the save left
-// (the saved texts, or the file as it was when it could not be written).
+// registry-backed strings on the QSettings INI store, then saved. Whatever the file holds
+// (a serialized Qt value included: the store never decodes one), the read ends with a text
+// (stored or default), and the next read finds what the save left (the saved texts, or the
+// file as it was when it could not be written).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 #include "qsettings_accessor.h"
 #include "registry_variables.h"
@@ -39,11 +39,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Qt decodes a value written as @Variant(...) from its binary form and trusts the length
-  // fields in it: a damaged one can ask for gigabytes inside Qt itself. That is Qt's to
-  // bound, so such files are not fed to it here.
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  if (input.find("@Variant(") != std::string_view::npos) return -1;
   {
     std::FILE* file = std::fopen(SettingsFile.c_str(), "wb");
     Check(file != nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "printable_text.h"
 #include "udp_client.h"
 
 std::string SocketErrorMessage(int errorCode, const std::string& text) {
@@ -32,5 +33,6 @@ std::string ErrorLine(const ESocketError& error) {
   std::replace(line.begin(), line.end(), '\n', ' ');
   if (!line.empty() && line.back() == ' ') line.pop_back();
   if (error.Server().empty()) return line;
-  return error.Server() + " " + error.Host() + ": " + line;
+  // The host comes from outside (a user, a script): never a control character on a terminal.
+  return error.Server() + " " + PrintableText(error.Host()) + ": " + line;
 }

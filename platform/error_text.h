@@ -16,6 +16,6 @@ std::string WithLineBreaks(const std::string& text);
 // stop appended when the code of its last character is greater than that of the full stop.
 std::string ErrorBoxText(const std::string& message);
 
-// The error box's text on one line, after the server that failed when it is known:
-// "test server 127.0.0.9: Socket Error # 10054 Connection reset by peer."
+// The error box's text on one line, after the server that failed when it is known (its host
+// made printable): "test server 127.0.0.9: Socket Error # 10054 Connection reset by peer."
 std::string ErrorLine(const ESocketError& error);

@@ -3,7 +3,9 @@
 // "\Software\<vendor>\<program>" is one file: under CurrentUser
 // $XDG_CONFIG_HOME/<vendor>/<program>.conf, under LocalMachine the system-wide settings folder
 // (/etc/xdg/<vendor>/<program>.conf), which ordinary users cannot write. Values are INI
-// entries; writes are atomic (QSettings replaces the file as a whole).
+// entries of plain text (ini_text.h; no Qt serialisation is ever decoded); writes are atomic
+// (QSettings replaces the file as a whole). A file that cannot be read, or is no such text,
+// gives an empty key and one line on stderr that names it.
 #include <QSettings>
 #include <memory>
 

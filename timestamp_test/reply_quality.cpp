@@ -3,12 +3,16 @@
 namespace {
 
 std::string ParenthesisedList(const std::set<std::string>& texts) {
-  std::string list;
-  for (const std::string& text : texts) list += (list.empty() ? "" : ", ") + text;
-  return list.empty() ? "" : " (" + list + ")";
+  return texts.empty() ? "" : " (" + ListText(texts) + ")";
 }
 
 }  // namespace
+
+std::string ListText(const std::set<std::string>& texts) {
+  std::string list;
+  for (const std::string& text : texts) list += (list.empty() ? "" : ", ") + text;
+  return list;
+}
 
 void TReplyCounts::Add(const TNTPPacket& request, const TNTPPacket& reply, int replyLength) {
   switch (JudgeReply(request, reply, replyLength)) {

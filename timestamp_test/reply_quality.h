@@ -19,6 +19,8 @@ struct TReplyCounts {
   void Add(const TNTPPacket& request, const TNTPPacket& reply, int replyLength = NTPPacketSize);
 };
 
+// "DENY, RATE": the texts in their order, comma-separated.
+std::string ListText(const std::set<std::string>& texts);
 // The kiss codes seen, as " (DENY, RATE)"; empty when there were none.
 std::string KissCodeList(const TReplyCounts& counts);
 // The reasons of the invalid replies, as " (LI 3, stratum 16)"; empty when there were none.

@@ -415,9 +415,10 @@ TEST_F(Window, HostFieldsAreStoredOnlyWhenTheWindowIsDestroyed) {
 TEST_F(Window, StoredValueThatIsNoStringKeepsTheDesignTextAndIsReplaced) {
   Form.reset();
   {
-    QSettings stored(SettingsFile(), QSettings::IniFormat);
-    stored.setValue("ServerName", QSize(1, 2));
-    stored.setValue("ReferenceServer", "10.0.0.1");
+    // A size, as QSettings writes one.
+    QFile stored(SettingsFile());
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+    stored.write("[General]\nReferenceServer=10.0.0.1\nServerName=@Size(1 2)\n");
   }
   {
     TFormNTPtime form(TestOptions());

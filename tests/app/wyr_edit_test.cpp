@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QSize>
+#include <functional>
 
 #include "qsettings_accessor.h"
 #include "registry_accessor_contract.h"
@@ -19,6 +20,21 @@ const TRegistryLocation OwnLocation = RegistryLocationOf(ExecutablePath());
 
 struct SettingsFile : testing::Test {
   void SetUp() override { QFile::remove(File); }
+
+  // Our file as QSettings' own INI format writes it (as earlier versions of the program did).
+  // Written under another name and copied: within one process QSettings shares what it read
+  // of a file between its formats.
+  void WriteWithQtsIniFormat(const std::function<void(QSettings&)>& write) const {
+    QDir().mkpath(QFileInfo(File).absolutePath());
+    const QString qtFile = File + ".qt";
+    QFile::remove(qtFile);
+    {
+      QSettings raw(qtFile, QSettings::IniFormat);
+      write(raw);
+    }
+    ASSERT_TRUE(QFile::copy(qtFile, File));
+  }
+
   const QString File = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Velmarsh/wyr_edit_test.conf";
 };
 
@@ -40,14 +56,12 @@ TEST_F(SettingsFile, KeysMapToOneIniFilePerProgram) {
 }
 
 TEST_F(SettingsFile, ValuesThatAreNoStringsCannotBeReadAsText) {
-  {
-    QDir().mkpath(QFileInfo(File).absolutePath());
-    QSettings raw(File, QSettings::IniFormat);
+  WriteWithQtsIniFormat([](QSettings& raw) {
     raw.setValue("Size", QSize(1, 2));
     raw.setValue("List", QStringList{"a", "b"});
     raw.setValue("Bytes", QByteArray("\x01\x02", 2));
     raw.setValue("NoBytes", QByteArray());
-  }
+  });
   TQSettingsAccessor accessor;
   ASSERT_TRUE(accessor.OpenKey(OwnKey, false));
   EXPECT_THROW(accessor.ReadString("Size"), ERegistryError);
@@ -56,6 +70,32 @@ TEST_F(SettingsFile, ValuesThatAreNoStringsCannotBeReadAsText) {
   EXPECT_EQ(accessor.ReadString("NoBytes"), "");
   accessor.WriteString("Size", "replaced");
   EXPECT_EQ(accessor.ReadString("Size"), "replaced");
+}
+
+TEST_F(SettingsFile, TextsWrittenByQtsOwnIniFormatReadTheSame) {
+  const QString texts[] = {
+      "ntp.example.org",
+      "",
+      " spaced ",
+      "a,b;c=d",
+      "\"quoted\" \\ back",
+      "@at",
+      "@@two",
+      "tab\tline\nend",
+      QString::fromUtf8(QByteArray("zero\0001", 6)),  // a zero, then a digit
+      QString::fromUtf8("\x01\x37"
+                        "f\x7f"),
+      "zeit-\u00e4\u20ac",
+      "#hash",
+  };
+  WriteWithQtsIniFormat([&](QSettings& raw) {
+    for (int i = 0; i < std::ssize(texts); ++i) raw.setValue("Text" + QString::number(i), texts[i]);
+  });
+  TQSettingsAccessor accessor;
+  ASSERT_TRUE(accessor.OpenKey(OwnKey, false));
+  for (int i = 0; i < std::ssize(texts); ++i) {
+    EXPECT_EQ(accessor.ReadString("Text" + std::to_string(i)), texts[i].toStdString()) << i;
+  }
 }
 
 TEST_F(SettingsFile, EditWithoutNamedAsUsesItsObjectName) {

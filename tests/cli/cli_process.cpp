@@ -34,7 +34,7 @@ TCliOutcome RunCliProcess(const std::vector<std::string>& args, TStderrKind stde
 }
 
 TCliOutcome RunCliProgram(const std::string& programPath, const std::vector<std::string>& args,
-                          TStderrKind stderrKind) {
+                          TStderrKind stderrKind, const std::function<void()>& inChild) {
   TTempFolder folder;
   const std::string outPath = (folder / "stdout").string();
   const std::string errPath = (folder / "stderr").string();
@@ -63,6 +63,7 @@ TCliOutcome RunCliProgram(const std::string& programPath, const std::vector<std:
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     if (ptyMaster >= 0) close(ptyMaster);
+    if (inChild) inChild();
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -108,7 +108,12 @@ TEST(ServerArgument, HostPortBracketsAndBareIPv6) {
       {"[::1]", TServerArgument{"::1", std::nullopt}},
       {"::1", TServerArgument{"::1", std::nullopt}},
       {"2001:db8::123", TServerArgument{"2001:db8::123", std::nullopt}},
-      {"", TServerArgument{"", std::nullopt}},
+      // No host: nothing to ask, whatever the resolver would make of it.
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"[ ]", std::nullopt},
+      {" :123", std::nullopt},
+      {"[  ]:123", std::nullopt},
       {"host:0", std::nullopt},
       {"host:65536", std::nullopt},
       {"host:", std::nullopt},
@@ -159,6 +164,9 @@ TEST(CommandLine, BadUsageExitsTwoHelpAndVersionZero) {
       {{"run", "a", "b", "--port", "x"}, ExitBadUsage},
       {{"run", "a:0", "b"}, ExitBadUsage},
       {{"run", "a", "[::1"}, ExitBadUsage},
+      {{"run", "", "b"}, ExitBadUsage},
+      {{"run", "a", "  "}, ExitBadUsage},
+      {{"version", " "}, ExitBadUsage},
       {{"version", "h:99999"}, ExitBadUsage},
       {{"run", "a", "b", "--csv"}, ExitBadUsage},
       {{"run", "a", "b", "--bogus"}, ExitBadUsage},
@@ -194,6 +202,16 @@ TEST(CommandLine, BadUsageExitsTwoHelpAndVersionZero) {
     } else {
       EXPECT_FALSE(out.str().empty()) << joined;
     }
+  }
+}
+
+TEST(CommandLine, UsageErrorsQuoteWhatWasTypedAsPlainText) {
+  for (const char* command : {"run", "check"}) {
+    const TParsed parsed = Parse({command, "a", "b", "\x1B[31mX"});
+    EXPECT_FALSE(parsed.Outcome.Options) << command;
+    const std::string said = parsed.Out + parsed.Err;
+    EXPECT_NE(said.find("\xEF\xBF\xBD[31mX"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\x1B'), std::string::npos) << said;
   }
 }
 
@@ -250,6 +268,8 @@ TEST(CheckCommandLine, BadUsageIsUnknownOnStdoutWithExitThree) {
       {{"check", "ref"}, "SERVER is required"},
       {{"check", "ref", "srv", "extra"}, "extra"},
       {{"check", "ref", "srv:0"}, "HOST:PORT"},
+      {{"check", "", "srv"}, "HOST:PORT"},
+      {{"check", "ref", "   "}, "HOST:PORT"},
       {{"check", "ref", "srv", "--calls", "1"}, "--calls"},
       {{"check", "ref", "srv", "--calls", "2501"}, "--calls"},
       {{"check", "ref", "srv", "--warn-tx-rx", "10:5"}, "start is greater than end"},

@@ -108,3 +108,33 @@ TEST(ClockWarpTest, AThreadThatCannotBePinnedEndsTheTestWithTheError) {
   const int notUsable = UsableCpus().back() + 1;
   EXPECT_THROW(ClockWarpTest(clock, {notUsable}, 10, PinThisThreadToCpu), std::system_error);
 }
+
+TEST(ClockWarpTest, AThreadThatCannotStartEndsTheTestAfterTheStartedOnesAreJoined) {
+  for (const std::size_t failing : {0u, 1u, 2u}) {
+    // Starts threads until the one numbered `failing`, which the system refuses.
+    std::array<std::atomic<bool>, 3> finished{};
+    std::size_t started = 0;
+    const TThreadStarter startThread = [&](std::function<void()> body) {
+      if (started == failing) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      }
+      std::atomic<bool>& done = finished[started++];
+      return std::jthread([body = std::move(body), &done] {
+        body();
+        done = true;
+      });
+    };
+    TOneThreadBehind clock(5);
+    try {
+      ClockWarpTest(clock, {1, 2, 3}, 100'000'000, NoPin, startThread);
+      ADD_FAILURE() << "no error for thread " << failing + 1;
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code(), std::errc::resource_unavailable_try_again);
+      EXPECT_EQ(std::string(e.what()).rfind(
+                    "cannot start thread " + std::to_string(failing + 1) + " of 3: ", 0),
+                0u)
+          << e.what();
+    }
+    for (std::size_t i = 0; i < failing; ++i) EXPECT_TRUE(finished[i]) << "thread " << i + 1;
+  }
+}

@@ -50,4 +50,13 @@ TEST(ErrorText, SocketErrorCarriesItsPartsAndOneLineNamesTheServer) {
   EXPECT_EQ(ErrorLine(denied), "Socket Error # 13 Permission denied.");
 }
 
+TEST(ErrorText, TheHostInTheLineIsPrintedAsPlainText) {
+  // A host as the user or a script gave it: escape sequences, a line break, invalid UTF-8.
+  ESocketError notFound(SocketErrorHostNotFound, "Host not found.");
+  notFound.NameServer("server", "\x1B[31mX\nY\xFF");
+  EXPECT_EQ(ErrorLine(notFound),
+            "server \xEF\xBF\xBD[31mX\xEF\xBF\xBDY\xEF\xBF\xBD: Socket Error # 11001 Host not "
+            "found.");
+}
+
 }  // namespace

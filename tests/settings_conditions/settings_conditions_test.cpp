@@ -1,8 +1,9 @@
 // The host fields' settings file under bad conditions. Each case starts the program (the
 // real window, through settings_probe) in a process of its own with its own environment,
 // reads what the fields loaded, types new texts, and ends it normally. The fields must start
-// with their defaults (or the stored texts when they can be read), nothing may crash or be
-// reported, and the exit writes the texts whenever the file can be written.
+// with their defaults (or the stored texts when they can be read), nothing may crash, a file
+// that cannot be read is named in one line on stderr, and the exit writes the texts whenever
+// the file can be written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -35,8 +37,10 @@ constexpr const char* DefaultHost = "127.0.0.1";
 // permissions, so that unreadable files and read-only folders are what they seem.
 class TProbe {
  public:
+  // stderrFile receives what the program writes on stderr.
   TProbe(const std::vector<std::string>& args,
-         const std::map<std::string, std::optional<std::string>>& environment) {
+         const std::map<std::string, std::optional<std::string>>& environment,
+         const fs::path& stderrFile) {
     std::vector<std::string> argv;
     if (geteuid() == 0) {
       argv = {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", "--"};
@@ -64,10 +68,13 @@ class TProbe {
     int input[2];
     int output[2];
     if (pipe(input) != 0 || pipe(output) != 0) std::abort();
+    const int error = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (error < 0) std::abort();
     Pid = fork();
     if (Pid == 0) {
       dup2(input[0], 0);
       dup2(output[1], 1);
+      dup2(error, 2);
       close(input[0]);
       close(input[1]);
       close(output[0]);
@@ -83,6 +90,7 @@ class TProbe {
     }
     close(input[0]);
     close(output[1]);
+    close(error);
     Input = input[1];
     Output = output[0];
   }
@@ -146,7 +154,10 @@ class SettingsConditions : public testing::Test {
     Root = folder;
     Home = Root / "home";
     Config = Root / "config";
+    Runtime = Root / "runtime";
     fs::create_directories(Home);
+    fs::create_directory(Runtime);
+    fs::permissions(Runtime, fs::perms::owner_all);
     fs::create_directories(Config / "Velmarsh");
     File = Config / "Velmarsh" / "settings_probe.conf";
   }
@@ -160,26 +171,51 @@ class SettingsConditions : public testing::Test {
   }
 
   std::map<std::string, std::optional<std::string>> Environment() const {
-    return {{"HOME", Home.string()}, {"XDG_CONFIG_HOME", Config.string()}};
+    // A runtime folder of its own keeps Qt's note about a missing one off stderr.
+    return {{"HOME", Home.string()},
+            {"XDG_CONFIG_HOME", Config.string()},
+            {"XDG_RUNTIME_DIR", Runtime.string()}};
   }
+
+  // A copy of the program whose stderr goes to a file of its own.
+  TProbe Start(const std::vector<std::string>& args,
+               const std::map<std::string, std::optional<std::string>>& environment) {
+    LastStderr = Root / ("stderr-" + std::to_string(++Started));
+    return TProbe(args, environment, LastStderr);
+  }
+
+  struct TStart {
+    std::pair<std::string, std::string> Loaded;
+    int ExitCode;
+    std::string Err;
+  };
 
   // Starts a copy, types reference and server into its fields, ends it; returns what it
-  // loaded and its exit code.
-  std::pair<std::pair<std::string, std::string>, int> StartTypeAndExit(
-      const std::map<std::string, std::optional<std::string>>& environment,
-      const std::string& reference = "ref.example", const std::string& server = "srv.example") {
-    TProbe probe({reference, server}, environment);
+  // loaded, its exit code and its stderr.
+  TStart StartTypeAndExit(const std::map<std::string, std::optional<std::string>>& environment,
+                          const std::string& reference = "ref.example",
+                          const std::string& server = "srv.example") {
+    TProbe probe = Start({reference, server}, environment);
     const auto loaded = probe.Loaded();
-    return {loaded, probe.Wait()};
+    const int exitCode = probe.Wait();
+    return {loaded, exitCode, Contents(LastStderr)};
   }
 
-  // What a fresh copy loads (it types nothing, so it writes back what it loaded).
+  // What a fresh copy loads (it types nothing, so it writes back what it loaded); it must
+  // find a file that it can read.
   std::pair<std::string, std::string> LoadedByNextStart(
       const std::map<std::string, std::optional<std::string>>& environment) {
-    TProbe probe({}, environment);
+    TProbe probe = Start({}, environment);
     const auto loaded = probe.Loaded();
     EXPECT_EQ(probe.Wait(), 0);
+    EXPECT_EQ(Contents(LastStderr), "");
     return loaded;
+  }
+
+  // The one line that names a settings file that cannot be read.
+  void ExpectOneLineNamingTheFile(const std::string& err) const {
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(File.string()), std::string::npos) << err;
   }
 
   static std::string Contents(const fs::path& file) {
@@ -194,7 +230,10 @@ class SettingsConditions : public testing::Test {
   fs::path Root;
   fs::path Home;
   fs::path Config;
+  fs::path Runtime;
   fs::path File;
+  fs::path LastStderr;
+  int Started = 0;
 };
 
 const std::pair<std::string, std::string> Defaults{DefaultHost, DefaultHost};
@@ -205,10 +244,11 @@ TEST_F(SettingsConditions, UnreadableFileGivesDefaultsAndIsLeftAlone) {
   WriteFile(File, StoredFile);
   fs::permissions(File, fs::perms::none);
 
-  const auto [loaded, exitCode] = StartTypeAndExit(Environment());
+  const auto [loaded, exitCode, err] = StartTypeAndExit(Environment());
 
   EXPECT_EQ(loaded, Defaults);
   EXPECT_EQ(exitCode, 0);
+  ExpectOneLineNamingTheFile(err);
   fs::permissions(File, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(Contents(File), StoredFile);
 }
@@ -216,10 +256,11 @@ TEST_F(SettingsConditions, UnreadableFileGivesDefaultsAndIsLeftAlone) {
 TEST_F(SettingsConditions, DirectoryInPlaceOfTheFileGivesDefaults) {
   fs::create_directory(File);
 
-  const auto [loaded, exitCode] = StartTypeAndExit(Environment());
+  const auto [loaded, exitCode, err] = StartTypeAndExit(Environment());
 
   EXPECT_EQ(loaded, Defaults);
   EXPECT_EQ(exitCode, 0);
+  ExpectOneLineNamingTheFile(err);
   EXPECT_TRUE(fs::is_directory(File));
 }
 
@@ -229,10 +270,11 @@ TEST_F(SettingsConditions, GarbageGivesDefaultsAndIsReplacedAtExit) {
   for (char& byte : garbage) byte = static_cast<char>(random());
   WriteFile(File, garbage);
 
-  const auto [loaded, exitCode] = StartTypeAndExit(Environment());
+  const auto [loaded, exitCode, err] = StartTypeAndExit(Environment());
 
   EXPECT_EQ(loaded, Defaults);
   EXPECT_EQ(exitCode, 0);
+  ExpectOneLineNamingTheFile(err);
   EXPECT_EQ(LoadedByNextStart(Environment()), Typed);
 }
 
@@ -243,22 +285,40 @@ ReferenceServer=@Variant(\0\0\0\x2\0\0\0{)
 ServerName=a.example, b.example
 )");
 
-  const auto [loaded, exitCode] = StartTypeAndExit(Environment());
+  const auto [loaded, exitCode, err] = StartTypeAndExit(Environment());
 
   EXPECT_EQ(loaded, Defaults);
   EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(err, "");
   EXPECT_EQ(LoadedByNextStart(Environment()), Typed);
   EXPECT_NE(Contents(File).find("ServerName=srv.example\n"), std::string::npos);
+}
+
+TEST_F(SettingsConditions, DeeplyNestedVariantIsNeverDecoded) {
+  // A list in a list, 80,000 deep, in the serialized form QSettings writes after @Variant(:
+  // decoding it would take the stack down before the window appears, at every start.
+  std::string nested;
+  for (int level = 0; level < 80'000; ++level) nested += R"(\0\0\0\t\0\0\0\x1)";
+  WriteFile(File, "[General]\nReferenceServer=@Variant(" + nested + ")\nServerName=kept.srv\n");
+
+  const auto [loaded, exitCode, err] = StartTypeAndExit(Environment(), "ref.example", "kept.srv");
+
+  EXPECT_EQ(loaded, (std::pair<std::string, std::string>{DefaultHost, "kept.srv"}));
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(LoadedByNextStart(Environment()),
+            (std::pair<std::string, std::string>{"ref.example", "kept.srv"}));
 }
 
 TEST_F(SettingsConditions, ReadOnlyFolderIsReadButNotWritten) {
   WriteFile(File, StoredFile);
   fs::permissions(File.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
 
-  const auto [loaded, exitCode] = StartTypeAndExit(Environment());
+  const auto [loaded, exitCode, err] = StartTypeAndExit(Environment());
 
   EXPECT_EQ(loaded, (std::pair<std::string, std::string>{"stored.ref", "stored.srv"}));
   EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(err, "");
   EXPECT_EQ(Contents(File), StoredFile);
 }
 
@@ -269,7 +329,7 @@ TEST_F(SettingsConditions, ConfigHomeUnsetOrEmptyUsesTheHomeConfigFolder) {
     environment["XDG_CONFIG_HOME"] = configHome;
     fs::remove_all(Home / ".config");
 
-    const auto [loaded, exitCode] = StartTypeAndExit(environment);
+    const auto [loaded, exitCode, err] = StartTypeAndExit(environment);
 
     EXPECT_EQ(loaded, Defaults);
     EXPECT_EQ(exitCode, 0);
@@ -282,7 +342,7 @@ TEST_F(SettingsConditions, ConfigHomeThatCannotExistGivesDefaultsAndWritesNothin
   auto environment = Environment();
   environment["XDG_CONFIG_HOME"] = "/dev/null/config";
 
-  const auto [loaded, exitCode] = StartTypeAndExit(environment);
+  const auto [loaded, exitCode, err] = StartTypeAndExit(environment);
 
   EXPECT_EQ(loaded, Defaults);
   EXPECT_EQ(exitCode, 0);
@@ -294,7 +354,7 @@ TEST_F(SettingsConditions, ConfigHomeNotYetThereIsCreatedAtExit) {
   const fs::path missing = Root / "not" / "there";
   environment["XDG_CONFIG_HOME"] = missing.string();
 
-  const auto [loaded, exitCode] = StartTypeAndExit(environment);
+  const auto [loaded, exitCode, err] = StartTypeAndExit(environment);
 
   EXPECT_EQ(loaded, Defaults);
   EXPECT_EQ(exitCode, 0);
@@ -304,8 +364,8 @@ TEST_F(SettingsConditions, ConfigHomeNotYetThereIsCreatedAtExit) {
 
 TEST_F(SettingsConditions, OfTwoCopiesTheOneThatExitsLastWins) {
   for (const bool firstExitsLast : {true, false}) {
-    TProbe first({"first.ref", "first.srv", "wait"}, Environment());
-    TProbe second({"second.ref", "second.srv", "wait"}, Environment());
+    TProbe first = Start({"first.ref", "first.srv", "wait"}, Environment());
+    TProbe second = Start({"second.ref", "second.srv", "wait"}, Environment());
     first.Loaded();
     second.Loaded();
     TProbe& earlier = firstExitsLast ? second : first;
@@ -343,8 +403,10 @@ TEST_F(SettingsConditions, TwoCopiesExitingTogetherNeverLeaveAHalfWrittenFile) {
     }
   });
   for (int round = 0; round < 3; ++round) {
-    TProbe first({std::string(length, 'a'), std::string(length, 'b'), "wait"}, Environment());
-    TProbe second({std::string(length, 'c'), std::string(length, 'd'), "wait"}, Environment());
+    TProbe first =
+        Start({std::string(length, 'a'), std::string(length, 'b'), "wait"}, Environment());
+    TProbe second =
+        Start({std::string(length, 'c'), std::string(length, 'd'), "wait"}, Environment());
     first.Loaded();
     second.Loaded();
     first.Release();

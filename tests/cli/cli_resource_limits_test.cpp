@@ -1,0 +1,42 @@
+// The real ntpprobe-cli binary under the limits a system may set: a process limit that lets
+// fewer threads start than asked for.
+#include <grp.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "cli_process.h"
+#include "cpu_affinity.h"
+
+namespace {
+
+// A user that owns no process, so that a process limit counts only the program's own.
+constexpr uid_t UnusedUser = 2'000'000'017;
+
+TEST(CliLimits, AThreadThatCannotStartEndsTheWarpTestWithOneLine) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as a user of its own";
+  if (UsableCpus().size() < 2) GTEST_SKIP() << "needs two usable CPUs";
+  // The process and one thread: the second thread cannot start.
+  const auto twoTasks = [] {
+    const rlimit limit{2, 2};
+    if (setgroups(0, nullptr) != 0 || setresgid(UnusedUser, UnusedUser, UnusedUser) != 0 ||
+        setrlimit(RLIMIT_NPROC, &limit) != 0 ||
+        setresuid(UnusedUser, UnusedUser, UnusedUser) != 0) {
+      _exit(126);
+    }
+  };
+  for (const char* format : {"text", "json"}) {
+    std::vector<std::string> args{"clock-sequence", "--threads", "2", "--readings", "1000"};
+    if (std::string(format) == "json") args.push_back("--json");
+    const TCliOutcome outcome = RunCliProgram(NTPPROBE_CLI_PATH, args, TStderrKind::File, twoTasks);
+    EXPECT_EQ(outcome.ExitCode, 1) << format << ": " << outcome.Err;
+    EXPECT_EQ(outcome.Err,
+              "ntpprobe-cli: cannot start thread 2 of 2: Resource temporarily unavailable\n")
+        << format;
+  }
+}
+
+}  // namespace
