@@ -51,11 +51,20 @@ TCheckValues CheckValuesOf(const TRunSummary& summary, const TReplyCounts& serve
           summary.TXOffsetUs.Median,
           server.Stale,
           server.KissOfDeath,
+          std::nullopt,
           std::nullopt};
 }
 
+bool TCheckValues::NtsFailed() const {
+  return Nts && (Nts->AuthenticReplies == 0 || Nts->CertificateDaysLeft < 0);
+}
+
 TCheckStatus JudgeCheck(const TCheckValues& values, const TCheckThresholds& t) {
+  if (values.NtsFailed()) return CheckCritical;
   if (values.TooFewInterleaved()) return CheckUnknown;
+  const auto certDaysBelow = [&](int days) {
+    return values.Nts && values.Nts->CertificateDaysLeft < days;
+  };
   const double txRx = values.TxRxP99Us;
   const double offset = values.LargerOffsetUs();
   const double stale = values.StaleAndKissOfDeath();
@@ -63,11 +72,11 @@ TCheckStatus JudgeCheck(const TCheckValues& values, const TCheckThresholds& t) {
     return values.Pairs && Alerts(range, values.Pairs->TxErrorUs.P99);
   };
   if (Alerts(t.CritTxRx, txRx) || Alerts(t.CritOffset, offset) || Alerts(t.CritStale, stale) ||
-      txError(t.CritTxError)) {
+      txError(t.CritTxError) || certDaysBelow(t.CritCertDays)) {
     return CheckCritical;
   }
   if (Alerts(t.WarnTxRx, txRx) || Alerts(t.WarnOffset, offset) || Alerts(t.WarnStale, stale) ||
-      txError(t.WarnTxError)) {
+      txError(t.WarnTxError) || certDaysBelow(t.WarnCertDays)) {
     return CheckWarning;
   }
   return CheckOk;
@@ -125,6 +134,15 @@ std::string PairsPerfData(const TInterleavedSummary& pairs, const TCheckThreshol
                   std::to_string(pairs.Pairs));
 }
 
+// The NTS server's performance data: cert_days alerts below its thresholds ("N:").
+std::string NtsPerfData(const TNtsLinkReport& nts, const TCheckThresholds& t) {
+  const auto below = [](int days) { return ParseThresholdRange(std::to_string(days) + ":"); };
+  return PerfData("nts_ke_ms", Decimal(nts.KeyExchangeMs, 3), "ms", {}, {}, "0") + " " +
+         PerfData("cert_days", std::to_string(nts.CertificateDaysLeft), "", below(t.WarnCertDays),
+                  below(t.CritCertDays), "") +
+         " " + PerfData("auth_failures", std::to_string(nts.AuthFailures), "", {}, {}, "0");
+}
+
 std::string PerfDataOf(const TCheckValues& v, const TCheckThresholds& t) {
   return PerfData("tx_rx_median", Decimal(v.TxRxMedianUs, 3), "us", {}, {}, "") + " " +
          PerfData("tx_rx_p99", Decimal(v.TxRxP99Us, 3), "us", t.WarnTxRx, t.CritTxRx, "") + " " +
@@ -133,7 +151,8 @@ std::string PerfDataOf(const TCheckValues& v, const TCheckThresholds& t) {
          PerfData("tx_offset", Decimal(v.TxOffsetUs, 3), "us", t.WarnOffset, t.CritOffset, "") +
          " " + PerfData("stale", std::to_string(v.Stale), "", t.WarnStale, t.CritStale, "0") + " " +
          PerfData("kod", std::to_string(v.KissOfDeath), "", {}, {}, "0") +
-         (v.Pairs ? " " + PairsPerfData(*v.Pairs, t) : "");
+         (v.Pairs ? " " + PairsPerfData(*v.Pairs, t) : "") +
+         (v.Nts ? " " + NtsPerfData(*v.Nts, t) : "");
 }
 
 }  // namespace
@@ -154,6 +173,17 @@ std::string CheckResultLine(TCheckStatus status, const std::string& serverHost,
       summary +=
           ", TX error p99 " + Decimal(pairs.TxErrorUs.P99, 1) + "us (" + answered + " interleaved)";
     }
+  }
+  if (v.Nts) {
+    const TNtsLinkReport& nts = *v.Nts;
+    summary +=
+        ", NTS key exchange " + Decimal(nts.KeyExchangeMs, 1) + "ms, " +
+        (nts.AuthenticReplies == 0
+             ? std::string("no authenticated reply")
+             : std::to_string(nts.AuthenticReplies) + " authenticated replies") +
+        ", auth failures " + std::to_string(nts.AuthFailures) + ", certificate " +
+        (nts.CertificateDaysLeft < 0 ? std::string("expired")
+                                     : std::to_string(nts.CertificateDaysLeft) + " days left");
   }
   return CheckProblemLine(status, summary) + " | " + PerfDataOf(v, t);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "interleaved_values.h"
+#include "nts_link.h"
 #include "reply_quality.h"
 #include "summary_stats.h"
 #include "threshold_range.h"
@@ -21,6 +22,7 @@ struct TCheckValues {
   int Stale = 0;  // the test server's stale replies
   int KissOfDeath = 0;
   std::optional<TInterleavedSummary> Pairs;  // with --interleaved only
+  std::optional<TNtsLinkReport> Nts;         // with --nts only
 
   // What the offset thresholds judge: the larger magnitude of the two median offsets.
   double LargerOffsetUs() const;
@@ -29,18 +31,27 @@ struct TCheckValues {
   // Asked with pairs, and fewer than half of them were answered interleaved: the server's
   // transmit error is not known, whatever the other figures say.
   bool TooFewInterleaved() const { return Pairs && 2 * Pairs->Answered < Pairs->Pairs; }
+  // Asked with NTS, and no reply was authenticated, or the certificate has expired.
+  bool NtsFailed() const;
 };
+
+inline constexpr int DefaultWarnCertDays = 28;
+inline constexpr int DefaultCritCertDays = 7;
 
 struct TCheckThresholds {
   std::optional<TThresholdRange> WarnTxRx, CritTxRx;
   std::optional<TThresholdRange> WarnOffset, CritOffset;
   std::optional<TThresholdRange> WarnStale, CritStale;
   std::optional<TThresholdRange> WarnTxError, CritTxError;  // on the p99 of the TX error
+  // An NTS server's certificate with fewer days left than these; asked with NTS only.
+  int WarnCertDays = DefaultWarnCertDays;
+  int CritCertDays = DefaultCritCertDays;
 };
 
 TCheckValues CheckValuesOf(const TRunSummary& summary, const TReplyCounts& server);
-// UNKNOWN when too few pairs were answered interleaved, else CRITICAL when a critical range
-// alerts, else WARNING when a warning range does, else OK.
+// CRITICAL when NTS failed; else UNKNOWN when too few pairs were answered interleaved, else
+// CRITICAL when a critical range or the certificate's days alert, else WARNING when a warning
+// range or they do, else OK.
 TCheckStatus JudgeCheck(const TCheckValues& values, const TCheckThresholds& thresholds);
 
 // What makes a check CRITICAL whatever its thresholds, for one server ("reference server",

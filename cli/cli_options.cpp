@@ -133,6 +133,20 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
     if (threshold.NeedsInterleaved) option->needs(check->get_option("--interleaved"));
   }
 
+  CLI::Option* nts = check->get_option("--nts");
+  check
+      ->add_option("--warn-cert-days", checkOptions.WarnCertDays,
+                   "WARNING when the NTS server's certificate has fewer days left")
+      ->needs(nts)
+      ->capture_default_str();
+  check
+      ->add_option("--crit-cert-days", checkOptions.CritCertDays,
+                   "CRITICAL when the NTS server's certificate has fewer days left (CRITICAL "
+                   "also when the key exchange fails, no reply is authenticated, or the "
+                   "certificate has expired)")
+      ->needs(nts)
+      ->capture_default_str();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {

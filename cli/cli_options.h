@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "check_report.h"
 #include "clock_sequence.h"
 #include "server_pair_options.h"
 #include "threshold_range.h"
@@ -38,6 +39,8 @@ struct TCheckOptions : TServerPairOptions {
   std::optional<TThresholdRange> WarnOffset, CritOffset;
   std::optional<TThresholdRange> WarnStale, CritStale;
   std::optional<TThresholdRange> WarnTxError, CritTxError;
+  int WarnCertDays = DefaultWarnCertDays;
+  int CritCertDays = DefaultCritCertDays;
 };
 
 struct TCliOptions {

@@ -6,8 +6,28 @@ using TJson = nlohmann::ordered_json;
 
 namespace {
 
+TJson NtsJson(const TNtsLinkReport& nts) {
+  return {{"ke_ms", nts.KeyExchangeMs},
+          {"ntp_host", nts.NtpHost},
+          {"ntp_port", nts.NtpPort},
+          {"aead", nts.Aead},
+          {"cookies_received", nts.CookiesReceived},
+          {"cookies_used", nts.CookiesUsed},
+          {"rekeys", nts.ReKeys},
+          {"auth_failures", nts.AuthFailures},
+          {"nts_naks", nts.NtsNaks},
+          {"authentic_replies", nts.AuthenticReplies},
+          {"certificate",
+           {{"subject", nts.CertificateSubject},
+            {"issuer", nts.CertificateIssuer},
+            {"not_after", nts.CertificateNotAfter},
+            {"days_left", nts.CertificateDaysLeft}}}};
+}
+
 TJson ServerJson(const TServerInfo& server) {
-  return {{"host", server.Host}, {"port", server.Port}, {"version", server.Version}};
+  TJson json = {{"host", server.Host}, {"port", server.Port}, {"version", server.Version}};
+  if (server.Nts) json["nts"] = NtsJson(*server.Nts);
+  return json;
 }
 
 template <typename TArray>

@@ -67,6 +67,26 @@ void WriteExactValues(const TRunResult& result, std::ostream& out) {
   WriteStatsRow(out, "TX offset", summary->TXOffsetUs);
 }
 
+std::string OneDecimal(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+void WriteNtsBlock(const char* role, const TServerInfo& server, std::ostream& out) {
+  if (!server.Nts) return;
+  const TNtsLinkReport& nts = *server.Nts;
+  out << "NTS " << role << ' ' << PrintableText(server.Host) << ": key exchange "
+      << OneDecimal(nts.KeyExchangeMs) << " ms, NTP to " << PrintableText(nts.NtpHost) << " port "
+      << nts.NtpPort << ", AEAD " << nts.Aead << '\n';
+  out << "  cookies received " << nts.CookiesReceived << ", used " << nts.CookiesUsed
+      << "; authenticated replies " << nts.AuthenticReplies << ", auth failures "
+      << nts.AuthFailures << ", NTS NAKs " << nts.NtsNaks << ", re-keys " << nts.ReKeys << '\n';
+  out << "  certificate " << PrintableText(nts.CertificateSubject) << ", issuer "
+      << PrintableText(nts.CertificateIssuer) << ", not after " << nts.CertificateNotAfter << " ("
+      << nts.CertificateDaysLeft << " days left)\n";
+}
+
 }  // namespace
 
 std::string InterleavedFallbackLine(const TInterleavedSummary& pairs) {
@@ -98,4 +118,6 @@ void WritePlainReport(const TRunResult& result, std::ostream& out) {
     out << "Invalid replies: reference " << q.Reference.Invalid << InvalidReasonList(q.Reference)
         << ", server " << q.Server.Invalid << InvalidReasonList(q.Server) << '\n';
   }
+  WriteNtsBlock("reference server", result.Reference, out);
+  WriteNtsBlock("test server", result.Server, out);
 }

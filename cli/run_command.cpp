@@ -18,6 +18,11 @@
 
 namespace {
 
+std::optional<TNtsLinkReport> NtsReportOf(const TNtsLink* nts) {
+  if (!nts) return std::nullopt;
+  return nts->Report();
+}
+
 // Runs the test; returns true, or reports the socket error and returns false.
 bool TakeRun(TServerPairRun& run, const TRunOptions& options, std::ostream& err) {
   std::optional<TProgressBar> bar;
@@ -30,6 +35,10 @@ bool TakeRun(TServerPairRun& run, const TRunOptions& options, std::ostream& err)
   } catch (const ESocketError& e) {
     if (bar) bar->Finish();
     err << ErrorMessagePrefix << ErrorLine(e) << '\n';
+    return false;
+  } catch (const std::runtime_error& e) {  // a failed NTS key exchange
+    if (bar) bar->Finish();
+    err << ErrorMessagePrefix << e.what() << '\n';
     return false;
   }
   if (bar) bar->Finish();
@@ -79,8 +88,10 @@ int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
   if (!TakeRun(run, options, err)) return ExitRuntimeError;
   const TTimestampTest& test = *run.Test;
   const auto result = std::make_unique<TRunResult>(TRunResult{
-      {options.Reference, options.ReferencePortOrDefault(), run.RefVersion.Text},
-      {options.Server, options.ServerPortOrDefault(), run.TestVersion.Text},
+      {options.Reference, options.ReferencePortOrDefault(), run.RefVersion.Text,
+       NtsReportOf(test.ReferenceNts())},
+      {options.Server, options.ServerPortOrDefault(), run.TestVersion.Text,
+       NtsReportOf(test.TestNts())},
       test.SampleIndex(),
       run.Diagnostics.Lines,
       test.Samples(),

@@ -2,7 +2,19 @@
 
 #include <CLI/CLI.hpp>
 
+#include "build_features.h"
 #include "server_option.h"
+
+namespace {
+
+// In a build without NTS, giving an NTS option is bad usage: one line that says why.
+CLI::Option* NtsOnly(CLI::Option* option) {
+  if (BuildHasNts) return option;
+  return option->check(CLI::Validator(
+      [](const std::string&) { return std::string("this build of ntpprobe-cli has no NTS"); }, ""));
+}
+
+}  // namespace
 
 void AddServerPairOptions(CLI::App& command, TServerPairOptions& pair) {
   command
@@ -22,4 +34,17 @@ void AddServerPairOptions(CLI::App& command, TServerPairOptions& pair) {
   command.add_flag("--interleaved", pair.Interleaved,
                    "Ask the test server with interleaved pairs (RFC 9769) and report its transmit "
                    "timestamp error per reply; doubles the requests to the test server");
+  NtsOnly(command.add_flag("--nts", pair.NtsServer,
+                           "Ask the test server with NTS (RFC 8915): a key exchange, then every "
+                           "request sealed and only authenticated replies taken"));
+  NtsOnly(command.add_flag("--nts-reference", pair.NtsReference,
+                           "Ask the reference server with NTS as well"));
+  NtsOnly(command
+              .add_option("--nts-ca", pair.NtsCaFile,
+                          "PEM file of the authorities that the NTS servers' certificates "
+                          "must chain to (default: the system's trust store)")
+              ->check(CLI::ExistingFile));
+  NtsOnly(command.add_option("--nts-ke-port", pair.NtsKePort, "NTS key exchange port (TCP)")
+              ->check(CLI::Range(1, 65535))
+              ->capture_default_str());
 }

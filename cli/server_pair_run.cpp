@@ -6,6 +6,9 @@ TServerPairRun::TServerPairRun(const TServerPairOptions& options, const THostRes
                                             resolver)) {
   Test->SetPorts(options.ReferencePortOrDefault(), options.ServerPortOrDefault());
   if (options.Interleaved) Test->SetTestExchange(TExchangeKind::InterleavedPair);
+  const TNtsLinkOptions nts{options.NtsKePort, options.NtsCaFile, resolver};
+  if (options.NtsReference) Test->SetReferenceNts(nts);
+  if (options.NtsServer) Test->SetTestNts(nts);
 }
 
 void TServerPairRun::Run() {

@@ -39,6 +39,16 @@ void TTimestampTest::SetPorts(int referencePort, int testPort) {
   IdUDPClientGetNTP.SetPort(testPort);
 }
 
+void TTimestampTest::SetReferenceNts(std::optional<TNtsLinkOptions> options) {
+  RefNts = options ? std::make_unique<TNtsLink>(std::move(*options)) : nullptr;
+  RefLink.SetNts(RefNts.get());
+}
+
+void TTimestampTest::SetTestNts(std::optional<TNtsLinkOptions> options) {
+  TestNtsLink = options ? std::make_unique<TNtsLink>(std::move(*options)) : nullptr;
+  TestLink.SetNts(TestNtsLink.get());
+}
+
 void TTimestampTest::Run(const std::string& referenceHost, const std::string& testHost, int calls) {
   StartRun(referenceHost, testHost);
   for (int call = 0; call < calls && !RunComplete(); ++call) NextCall();
@@ -71,11 +81,29 @@ void TTimestampTest::ConnectIfNeeded(TUdpClient& client, const std::string& host
   label.RepaintNow();
 }
 
+void TTimestampTest::StartNts(TNtsLink* nts, TUdpClient& client, const std::string& host) {
+  if (!nts) return;
+  nts->Start(host);
+  const TNtsLinkReport where = nts->Report();
+  client.SetHost(where.NtpHost);
+  if (client.Port() != where.NtpPort) {
+    client.Disconnect();
+    client.SetPort(where.NtpPort);
+  }
+}
+
 void TTimestampTest::TakeSample() {
+  // NTS servers: a key exchange at the run's first call, before their clients connect.
+  if (!Store.Primed) {
+    StartNts(RefNts.get(), IdUDPClientRef, ReferenceHostText);
+    StartNts(TestNtsLink.get(), IdUDPClientGetNTP, TestHostText);
+  }
+  const std::string& refNtpHost = RefNts ? IdUDPClientRef.Host() : ReferenceHostText;
+  const std::string& testNtpHost = TestNtsLink ? IdUDPClientGetNTP.Host() : TestHostText;
   ForServer(ReferenceServerName, ReferenceHostText,
-            [&] { ConnectIfNeeded(IdUDPClientRef, ReferenceHostText, RefVersionLabel); });
+            [&] { ConnectIfNeeded(IdUDPClientRef, refNtpHost, RefVersionLabel); });
   ForServer(TestServerName, TestHostText,
-            [&] { ConnectIfNeeded(IdUDPClientGetNTP, TestHostText, TestVersionLabel); });
+            [&] { ConnectIfNeeded(IdUDPClientGetNTP, testNtpHost, TestVersionLabel); });
 
   TNTPPacket request{};
   request.LiVnMode = NTPClientRequestByte0;

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "call_record.h"
@@ -15,6 +17,7 @@
 #include "exchange_kind.h"
 #include "interleaved_values.h"
 #include "ntp_definitions.h"
+#include "nts_link.h"
 #include "pair_exchange.h"
 #include "reply_quality.h"
 #include "result_series.h"
@@ -62,6 +65,14 @@ class TTimestampTest {
   // plainly.
   void SetTestExchange(TExchangeKind kind) { TestKind = kind; }
   TExchangeKind TestExchange() const { return TestKind; }
+  // NTS for a server (off unless set), whatever its kind of exchange: every run starts with a
+  // key exchange with the host as typed (which throws ENtsError when it fails), and NTP then
+  // goes where it says. Throws std::logic_error in a build without NTS.
+  void SetReferenceNts(std::optional<TNtsLinkOptions> options);
+  void SetTestNts(std::optional<TNtsLinkOptions> options);
+  // What NTS did in the last run; null for a server without it.
+  const TNtsLink* ReferenceNts() const { return RefNts.get(); }
+  const TNtsLink* TestNts() const { return TestNtsLink.get(); }
 
   // One run: clears the diagnostics list, makes one warm-up call and 2499 stored calls
   // (slots 1..2499) with the hosts as typed; a shorter run makes the first `calls` of them
@@ -101,6 +112,7 @@ class TTimestampTest {
  private:
   void TakeSample();
   void ConnectIfNeeded(TUdpClient& client, const std::string& host, IVersionLabel& label);
+  static void StartNts(TNtsLink* nts, TUdpClient& client, const std::string& host);
   void PrintQuickCheck(const TNTPPacket& testReply, const TNTPTimestamp& receiveStamp);
 
   TUdpClient IdUDPClientRef;     // the reference server's client
@@ -109,6 +121,8 @@ class TTimestampTest {
   TServerLink RefLink{IdUDPClientRef, RequestHistoryLength};
   TServerLink TestLink{IdUDPClientGetNTP, RequestHistoryLength};
   TExchangeKind TestKind = TExchangeKind::Plain;
+  std::unique_ptr<TNtsLink> RefNts;
+  std::unique_ptr<TNtsLink> TestNtsLink;
   TPairExchange Pair;
   TExchangeState State;
   TSampleStore Store;

@@ -314,7 +314,7 @@ TEST(ThresholdRange, AlertsOutsideOrInsideAsTheSyntaxSays) {
 }
 
 TEST(CheckReport, StatusFromTheThresholdsAndTheLine) {
-  const TCheckValues values{40.04, 90.06, -3.0, 43.25, 2, 1, std::nullopt};
+  const TCheckValues values{40.04, 90.06, -3.0, 43.25, 2, 1, std::nullopt, std::nullopt};
   EXPECT_EQ(values.LargerOffsetUs(), 43.25);
   EXPECT_EQ(values.StaleAndKissOfDeath(), 3);
 
@@ -433,3 +433,34 @@ TEST(RunCommand, HostNotFoundNamesTheServerAndExitsOne) {
 }
 
 }  // namespace
+
+// check --nts: the certificate's days left against the two thresholds (fewer than N alerts),
+// and CRITICAL whatever the days when no reply was authenticated or the certificate expired.
+TEST(CheckReport, NtsJudgesTheCertificateDaysAndTheAuthenticatedReplies) {
+  const struct {
+    int DaysLeft;
+    int AuthenticReplies;
+    TCheckStatus Status;
+  } cases[] = {
+      {60, 2500, CheckOk},     {28, 2500, CheckOk},      {27, 2500, CheckWarning},
+      {7, 2500, CheckWarning}, {6, 2500, CheckCritical}, {-1, 2500, CheckCritical},
+      {60, 0, CheckCritical},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.DaysLeft) + " days, " + std::to_string(c.AuthenticReplies));
+    TNtsLinkReport nts;
+    nts.CertificateDaysLeft = c.DaysLeft;
+    nts.AuthenticReplies = c.AuthenticReplies;
+    TCheckValues values{};
+    values.Nts = nts;
+    EXPECT_EQ(JudgeCheck(values, TCheckThresholds{}), c.Status);
+  }
+  // Expired is CRITICAL also with both thresholds at 0.
+  TCheckValues expired{};
+  expired.Nts = TNtsLinkReport{};
+  expired.Nts->AuthenticReplies = 1;
+  expired.Nts->CertificateDaysLeft = -1;
+  TCheckThresholds none{};
+  none.WarnCertDays = none.CritCertDays = 0;
+  EXPECT_EQ(JudgeCheck(expired, none), CheckCritical);
+}
