@@ -10,15 +10,6 @@
 
 namespace {
 
-TNtsKeys Keys() {
-  TNtsKeys keys;
-  for (std::size_t i = 0; i < AeadKeySize; ++i) {
-    keys.ClientToServer[i] = static_cast<std::uint8_t>(i);
-    keys.ServerToClient[i] = static_cast<std::uint8_t>(0x80 + i);
-  }
-  return keys;
-}
-
 // The Unique Identifier fixed, so that one reply prepared before the loop answers every
 // request; the nonce from the system's generator, as in a run.
 TRandomSource FixedIdRandom() {
@@ -32,7 +23,7 @@ TRandomSource FixedIdRandom() {
 }
 
 void BM_NtsSealRequestAndOpenReply(benchmark::State& state) {
-  const TNtsKeys keys = Keys();
+  const TNtsKeys keys = PatternKeys();
   // chronyd's cookies are 100 bytes.
   std::vector<TCookie> cookies(CookiePoolTarget);
   for (TCookie& cookie : cookies) cookie.Size = 100;

@@ -18,15 +18,6 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-TNtsKeys Keys() {
-  TNtsKeys keys;
-  for (std::size_t i = 0; i < AeadKeySize; ++i) {
-    keys.ClientToServer[i] = static_cast<std::uint8_t>(i);
-    keys.ServerToClient[i] = static_cast<std::uint8_t>(0x80 + i);
-  }
-  return keys;
-}
-
 std::vector<TCookie> Cookies() {
   std::vector<TCookie> cookies(CookiePoolTarget);
   for (TCookie& cookie : cookies) cookie.Size = 100;
@@ -44,7 +35,7 @@ void CountingBytes(std::span<std::uint8_t> bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::span<const std::uint8_t> rest(data + 1, size - 1);
-  const TNtsKeys keys = Keys();
+  const TNtsKeys keys = PatternKeys();
   TNtsSession session(keys, Cookies(), CountingBytes);
   TNtsDatagram request;
   const std::size_t requestSize = session.SealRequest(TNTPPacket{}, request);

@@ -15,15 +15,6 @@
 
 namespace {
 
-TNtsKeys TestKeys() {
-  TNtsKeys keys;
-  for (std::size_t i = 0; i < AeadKeySize; ++i) {
-    keys.ClientToServer[i] = static_cast<std::uint8_t>(i);
-    keys.ServerToClient[i] = static_cast<std::uint8_t>(0x80 + i);
-  }
-  return keys;
-}
-
 std::vector<TCookie> KeCookies(std::size_t count = CookiePoolTarget) {
   std::vector<TCookie> cookies(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -55,7 +46,7 @@ std::vector<std::uint8_t> Seal(TNtsSession& session, const TNTPPacket& header = 
 }
 
 TEST(NtsSession, RequestHoldsAFreshIdOneCookieAndPlaceholdersForWhatThePoolLacks) {
-  const TNtsKeys keys = TestKeys();
+  const TNtsKeys keys = PatternKeys();
   TNtsSession session(keys, KeCookies(), CountingRandom());
   std::vector<std::uint8_t> previousId;
   for (int sent = 0; sent < static_cast<int>(CookiePoolTarget); ++sent) {
@@ -90,7 +81,7 @@ TEST(NtsSession, RequestHoldsAFreshIdOneCookieAndPlaceholdersForWhatThePoolLacks
 // A reply for each request but every third, which is lost: the placeholders of the next request
 // bring the lost cookie back, and the pool is full after every reply.
 TEST(NtsSession, RoundTripsKeepThePoolFullThroughLostReplies) {
-  const TNtsKeys keys = TestKeys();
+  const TNtsKeys keys = PatternKeys();
   TNtsSession session(keys, KeCookies());
   int received = 0;
   for (int round = 1; round <= 61; ++round) {
@@ -118,7 +109,7 @@ TEST(NtsSession, RoundTripsKeepThePoolFullThroughLostReplies) {
 
 // One session, one request and its genuine reply, for the cases below.
 struct TExchange {
-  TNtsKeys Keys = TestKeys();
+  TNtsKeys Keys = PatternKeys();
   TNtsSession Session{Keys, KeCookies()};
   std::vector<std::uint8_t> Request = Seal(Session);
   std::vector<std::uint8_t> Reply = BuildNtsReply(Request, Keys);

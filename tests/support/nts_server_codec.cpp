@@ -88,3 +88,12 @@ std::vector<std::uint8_t> BuildNtsNak(std::span<const std::uint8_t> request) {
       request, {},
       {.Cookies = 0, .Stratum = 0, .ReferenceId = {'N', 'T', 'S', 'N'}, .Authenticator = false});
 }
+
+TNtsKeys PatternKeys() {
+  TNtsKeys keys;
+  for (std::size_t i = 0; i < AeadKeySize; ++i) {
+    keys.ClientToServer[i] = static_cast<std::uint8_t>(i);
+    keys.ServerToClient[i] = static_cast<std::uint8_t>(0x80 + i);
+  }
+  return keys;
+}

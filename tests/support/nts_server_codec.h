@@ -36,3 +36,7 @@ std::vector<std::uint8_t> BuildNtsReply(std::span<const std::uint8_t> request, c
                                         const TNtsReplyPlan& plan = {});
 // The kiss-o'-death NTSN that a server sends for a cookie it cannot read.
 std::vector<std::uint8_t> BuildNtsNak(std::span<const std::uint8_t> request);
+
+// Keys of a fixed pattern (client-to-server 00 01 02 ..., server-to-client 80 81 82 ...), for
+// tests, fuzzers and benchmarks that need a session without a key exchange.
+TNtsKeys PatternKeys();
