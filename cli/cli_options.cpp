@@ -147,6 +147,35 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
       ->needs(nts)
       ->capture_default_str();
 
+  CLI::App* serve = app.add_subcommand(
+      "serve",
+      "Prometheus exporter: probe a target with a module's run for each scrape of "
+      "/probe?target=HOST[:PORT]&module=NAME; the exporter's own metrics on /metrics (Linux only)");
+  TServeOptions& serveOptions = options.Serve;
+  serve
+      ->add_option("--listen", serveOptions.Listen,
+                   "Address and port to listen on (default 127.0.0.1:9089: loopback only)")
+      ->type_name("ADDR:PORT");
+  CLI::Option* config =
+      serve->add_option("--config", serveOptions.ConfigPath, "The modules file (YAML)")
+          ->type_name("FILE");
+  serve
+      ->add_option("--max-concurrent-probes", serveOptions.MaxConcurrentProbes,
+                   "Probes at most at once; a scrape beyond gets 503")
+      ->check(CLI::Range(1, 256))
+      ->capture_default_str();
+  serve
+      ->add_option("--allow-target", serveOptions.AllowTargets,
+                   "Only these targets may be probed: a host name, an address or a CIDR block; "
+                   "repeatable (default: any target)")
+      ->type_name("TARGET")
+      ->allow_extra_args(false);
+  serve
+      ->add_option("--check-config", serveOptions.CheckConfigPath,
+                   "Check a modules file and exit: 0 valid, 1 with the error, line and column")
+      ->type_name("FILE")
+      ->excludes(config);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
@@ -170,6 +199,8 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
     options.Command = TCommand::ClockSequence;
   } else if (check->parsed()) {
     options.Command = TCommand::Check;
+  } else if (serve->parsed()) {
+    options.Command = TCommand::Serve;
   }
   return {options, ExitSuccess};
 }

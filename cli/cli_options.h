@@ -8,10 +8,11 @@
 
 #include "check_report.h"
 #include "clock_sequence.h"
+#include "serve_command.h"
 #include "server_pair_options.h"
 #include "threshold_range.h"
 
-enum class TCommand { Run, Version, ClockSequence, Check };
+enum class TCommand { Run, Version, ClockSequence, Check, Serve };
 
 struct TRunOptions : TServerPairOptions {
   bool Json = false;
@@ -49,6 +50,7 @@ struct TCliOptions {
   TVersionOptions Version;
   TClockSequenceOptions ClockSequence;
   TCheckOptions Check;
+  TServeOptions Serve;
 };
 
 struct TParseOutcome {

@@ -20,6 +20,8 @@ int RunParsedCommand(const TCliOptions& options, std::ostream& out, std::ostream
       return ClockSequenceCommand(options.ClockSequence, out, err);
     case TCommand::Check:
       return CheckCommand(options.Check, out);
+    case TCommand::Serve:
+      return ServeCommand(options.Serve, out, err);
   }
   return ExitBadUsage;
 }

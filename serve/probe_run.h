@@ -1,0 +1,27 @@
+#pragma once
+// One probe: a short run of a module against a target, cut at its deadline, and what a scrape
+// gets from it (its metrics in both exposition formats, and its log as plain text).
+#include <string>
+
+#include "exporter_config.h"
+#include "probe_request.h"
+#include "udp_client.h"
+
+struct TProbeOutcome {
+  std::string Module;
+  std::string Target;
+  bool Success = false;
+  double DurationSeconds = 0;
+  std::string Text004;      // the answer's body in the text format 0.0.4
+  std::string OpenMetrics;  // and in OpenMetrics 1.0.0
+  std::string Log;          // what the run said, one line each
+
+  const std::string& Body(TMetricsFormat format) const {
+    return format == TMetricsFormat::OpenMetrics100 ? OpenMetrics : Text004;
+  }
+};
+
+// Never throws for a server's doing or a fault of the run: a probe that could not run answers
+// ntpprobe_probe_success 0 and says why in its log.
+TProbeOutcome RunProbe(const TExporterModule& module, const TProbeRequest& request,
+                       double secondsAllowed, const THostResolver& resolver = SystemResolver());
