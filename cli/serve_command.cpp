@@ -1,8 +1,8 @@
 #include "serve_command.h"
 
+#include <pthread.h>
 #include <csignal>
 #include <memory>
-#include <pthread.h>
 
 #include "commands.h"
 #include "exporter_config.h"
@@ -63,9 +63,8 @@ int ServeCommand(const TServeOptions& options, std::ostream& out, std::ostream& 
     err << ErrorMessagePrefix << e.what() << '\n';
     return ExitRuntimeError;
   }
-  const std::string shown = listen.Host.find(':') != std::string::npos
-                                ? "[" + listen.Host + "]"
-                                : listen.Host;
+  const std::string shown =
+      listen.Host.find(':') != std::string::npos ? "[" + listen.Host + "]" : listen.Host;
   service.LogLine("level=info msg=\"listening\" address=" + shown + ":" +
                   std::to_string(server->Port()));
   for (;;) {

@@ -185,15 +185,14 @@ TExporterConfig DefaultExporterConfig() {
 
 TExporterConfig ParseExporterConfig(const std::string& text) {
   if (text.size() > MaxConfigBytes) {
-    throw EExporterConfig("the file is larger than " + std::to_string(MaxConfigBytes) + " bytes",
-                          0, 0);
+    throw EExporterConfig("the file is larger than " + std::to_string(MaxConfigBytes) + " bytes", 0,
+                          0);
   }
   YAML::Node root;
   try {
     root = YAML::Load(text);
   } catch (const YAML::Exception& e) {
-    throw EExporterConfig("not YAML: " + PrintableText(e.msg), e.mark.line + 1,
-                          e.mark.column + 1);
+    throw EExporterConfig("not YAML: " + PrintableText(e.msg), e.mark.line + 1, e.mark.column + 1);
   }
   TExporterConfig config;
   if (!root.IsMap()) Fail(root, "the file must be a map with the key modules");

@@ -25,7 +25,7 @@ std::string LogTime() {
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm utc{};
   gmtime_r(&seconds, &utc);
-  char text[40];
+  char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
                 static_cast<int>(ms));
@@ -36,12 +36,23 @@ std::string Html(const std::string& text) {
   std::string out;
   for (const char c : PrintableText(text)) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -62,7 +73,9 @@ TExporterService::TExporterService(TServeSettings settings, TExporterConfig conf
       Resolver(resolver),
       LogStream(log),
       CurrentConfig(std::make_shared<const TExporterConfig>(std::move(config))),
-      Flights(Settings.MaxConcurrentProbes) {}
+      Flights(Settings.MaxConcurrentProbes) {
+  Stats.ConfigLoaded(true);
+}
 
 std::shared_ptr<const TExporterConfig> TExporterService::Config() const {
   const std::lock_guard guard(ConfigLock);
@@ -137,9 +150,8 @@ std::variant<THttpAnswer, TPendingProbe> TExporterService::Probe(const THttpRequ
             " target=" + probe.Target);
     return Refuse(403, "forbidden", "target " + probe.Target + " is not allowed here");
   }
-  const double seconds =
-      ProbeSecondsAllowed(module->second.TimeoutSeconds,
-                          request.ScrapeTimeout ? &*request.ScrapeTimeout : nullptr);
+  const double seconds = ProbeSecondsAllowed(
+      module->second.TimeoutSeconds, request.ScrapeTimeout ? &*request.ScrapeTimeout : nullptr);
   // The same server under another name or port is another target: only the text is compared.
   const std::string target =
       probe.Host + ":" + std::to_string(probe.Port.value_or(module->second.Pair.Port));
@@ -188,8 +200,7 @@ THttpAnswer TExporterService::ProbeLog(const THttpRequest& request) const {
   char* end = nullptr;
   const unsigned long long number = id ? std::strtoull(id->c_str(), &end, 10) : 0;
   if (!id || id->empty() || *end != '\0' || !Stats.Log(number, log)) {
-    return Text(404, "no such probe kept (the last " + std::to_string(RecentProbesKept) +
-                         " are)");
+    return Text(404, "no such probe kept (the last " + std::to_string(RecentProbesKept) + " are)");
   }
   return {200, PlainText, log};
 }
@@ -204,11 +215,12 @@ THttpAnswer TExporterService::FrontPage() const {
   for (const auto& [name, module] : Config()->Modules) {
     page += "<li>" + Html(name) + ": reference " + Html(module.Pair.Reference) + ", " +
             std::to_string(module.Pair.Calls) + " calls" +
-            (module.Pair.Interleaved ? ", interleaved" : "") + (module.Pair.NtsServer ? ", NTS" : "") +
-            "</li>\n";
+            (module.Pair.Interleaved ? ", interleaved" : "") +
+            (module.Pair.NtsServer ? ", NTS" : "") + "</li>\n";
   }
-  page += "</ul>\n<h2>Recent probes</h2>\n<table>\n<tr><th>Module</th><th>Target</th>"
-          "<th>Result</th><th>Duration</th><th>Log</th></tr>\n";
+  page +=
+      "</ul>\n<h2>Recent probes</h2>\n<table>\n<tr><th>Module</th><th>Target</th>"
+      "<th>Result</th><th>Duration</th><th>Log</th></tr>\n";
   for (const TRecentProbe& probe : Stats.Recent()) {
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.3f s", probe.DurationSeconds);

@@ -41,8 +41,8 @@ MHD_Result CollectQuery(void* cls, enum MHD_ValueKind, const char* key, size_t k
   return MHD_YES;
 }
 
-MHD_Result CountHead(void* cls, enum MHD_ValueKind, const char* key, size_t keySize,
-                     const char*, size_t valueSize) {
+MHD_Result CountHead(void* cls, enum MHD_ValueKind, const char* key, size_t keySize, const char*,
+                     size_t valueSize) {
   *static_cast<std::size_t*>(cls) += keySize + valueSize + 4;  // ": " and CR LF
   (void)key;
   return MHD_YES;
@@ -50,8 +50,7 @@ MHD_Result CountHead(void* cls, enum MHD_ValueKind, const char* key, size_t keyS
 
 MHD_Result Send(MHD_Connection* connection, const THttpAnswer& answer, bool head) {
   MHD_Response* response = MHD_create_response_from_buffer(
-      head ? 0 : answer.Body.size(), const_cast<char*>(answer.Body.data()),
-      MHD_RESPMEM_MUST_COPY);
+      head ? 0 : answer.Body.size(), const_cast<char*>(answer.Body.data()), MHD_RESPMEM_MUST_COPY);
   if (!response) return MHD_NO;
   MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.ContentType.c_str());
   const MHD_Result queued =
@@ -97,10 +96,10 @@ struct THttpServer::TState {
   // close notice also takes, so that the socket is still the connection's.
   void Sweep() {
     std::unique_lock stop(StopLock);
-    while (!StopSignal.wait_for(stop, std::chrono::milliseconds(250), [this] { return Stopping; })) {
-      const auto late =
-          TClock::now() - std::chrono::duration_cast<TClock::duration>(
-                              std::chrono::duration<double>(RequestArrivalSeconds));
+    while (
+        !StopSignal.wait_for(stop, std::chrono::milliseconds(250), [this] { return Stopping; })) {
+      const auto late = TClock::now() - std::chrono::duration_cast<TClock::duration>(
+                                            std::chrono::duration<double>(RequestArrivalSeconds));
       const std::lock_guard guard(WatchLock);
       for (auto& [connection, watch] : Watches) {
         if (watch.WaitingSince && *watch.WaitingSince < late) {
@@ -153,12 +152,14 @@ struct THttpServer::TState {
       *context = request;
       state->Waiting(connection, false);
       request->HeadBytes = std::strlen(url);
-      MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, CountHead, &request->HeadBytes);
+      MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, CountHead,
+                                  &request->HeadBytes);
       if (request->HeadBytes > MaxRequestHeadBytes) {
-        return Send(connection, {414, "text/plain; charset=utf-8", "request line too long\n"}, head);
+        return Send(connection, {414, "text/plain; charset=utf-8", "request line too long\n"},
+                    head);
       }
       std::size_t headers = 0;
-      MHD_get_connection_values(connection, MHD_HEADER_KIND, CountHead, &headers);
+      MHD_get_connection_values_n(connection, MHD_HEADER_KIND, CountHead, &headers);
       if (headers > MaxRequestHeadBytes) {
         return Send(connection, {431, "text/plain; charset=utf-8", "headers too large\n"}, head);
       }
@@ -173,8 +174,8 @@ struct THttpServer::TState {
     }
     THttpRequest asked{method, url, {}, "", std::nullopt};
     MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, CollectQuery, &asked.Query);
-    if (const char* accept = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
-                                                         MHD_HTTP_HEADER_ACCEPT)) {
+    if (const char* accept =
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT)) {
       asked.Accept = accept;
     }
     if (const char* timeout = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,

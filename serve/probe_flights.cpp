@@ -28,7 +28,9 @@ void TProbeFlight::Finish(TProbeOutcome outcome) {
   for (const auto& onDone : waiting) onDone();
 }
 
-TProbeFlights::~TProbeFlights() { WaitIdle(); }
+TProbeFlights::~TProbeFlights() {
+  WaitIdle();
+}
 
 void TProbeFlights::WaitIdle() {
   std::unique_lock guard(Lock);
@@ -44,9 +46,9 @@ std::shared_ptr<TProbeFlight> TProbeFlights::Join(
   if (static_cast<int>(Running.size()) >= MaxConcurrent) return nullptr;
   auto flight = std::make_shared<TProbeFlight>();
   Running.emplace(key, flight);
-  std::thread([this, flight, key, target, work = std::move(work),
-               finished = std::move(finished)] { Fly(flight, key, target, work, finished); })
-      .detach();
+  std::thread([this, flight, key, target, work = std::move(work), finished = std::move(finished)] {
+    Fly(flight, key, target, work, finished);
+  }).detach();
   return flight;
 }
 

@@ -16,10 +16,11 @@ bool HasControlBytes(const std::string& text) {
                      [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
-// A target's host is a name or an address literal: letters, digits, - . _ and (IPv6) : % .
+// A target's host is a name or an address literal: letters, digits, - . _ and (IPv6) : . A
+// '%' left in a value is bad percent-encoding that the HTTP side let through.
 bool IsHostText(const std::string& host) {
   return std::all_of(host.begin(), host.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == ':' || c == '%';
+    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == ':';
   });
 }
 

@@ -24,7 +24,9 @@ void SetBodies(TProbeOutcome& outcome, const TMetricFamilies& families) {
 TProbeOutcome RunProbe(const TExporterModule& module, const TProbeRequest& request,
                        double secondsAllowed, const THostResolver& resolver) {
   const TClock::time_point start = TClock::now();
-  TProbeOutcome outcome{request.Module, request.Target};
+  TProbeOutcome outcome;
+  outcome.Module = request.Module;
+  outcome.Target = request.Target;
   outcome.Log = "module=" + request.Module + " target=" + PrintableText(request.Target) +
                 " seconds_allowed=" + std::to_string(secondsAllowed) + "\n";
   TServerPairOptions options = module.Pair;
@@ -37,9 +39,8 @@ TProbeOutcome RunProbe(const TExporterModule& module, const TProbeRequest& reque
   }
   try {
     TServerPairRun run(options, resolver);
-    const auto deadline =
-        start + std::chrono::duration_cast<TClock::duration>(
-                    std::chrono::duration<double>(secondsAllowed));
+    const auto deadline = start + std::chrono::duration_cast<TClock::duration>(
+                                      std::chrono::duration<double>(secondsAllowed));
     run.Run(deadline);
     const std::unique_ptr<TRunResult> result = run.Result();
     outcome.Success = ProbeSucceeded(*result);

@@ -36,9 +36,8 @@ std::optional<std::array<std::uint8_t, 16>> TTargetAllowList::AddressOf(const st
 }
 
 void TTargetAllowList::Add(const std::string& entry) {
-  const std::string text = entry.starts_with('[') && entry.ends_with(']')
-                               ? entry.substr(1, entry.size() - 2)
-                               : entry;
+  const std::string text =
+      entry.starts_with('[') && entry.ends_with(']') ? entry.substr(1, entry.size() - 2) : entry;
   const std::size_t slash = text.find('/');
   const std::string host = text.substr(0, slash);
   if (const auto address = AddressOf(host)) {
@@ -46,10 +45,9 @@ void TTargetAllowList::Add(const std::string& entry) {
     int prefix = v4 ? 32 : 128;
     if (slash != std::string::npos) {
       const std::string bits = text.substr(slash + 1);
-      const bool digits = !bits.empty() && bits.size() <= 3 &&
-                          std::all_of(bits.begin(), bits.end(), [](unsigned char c) {
-                            return std::isdigit(c);
-                          });
+      const bool digits =
+          !bits.empty() && bits.size() <= 3 &&
+          std::all_of(bits.begin(), bits.end(), [](unsigned char c) { return std::isdigit(c); });
       if (!digits || std::stoi(bits) > prefix) {
         throw std::invalid_argument("--allow-target " + PrintableText(entry) +
                                     ": the prefix length must be 0 to " + std::to_string(prefix));
