@@ -37,16 +37,17 @@ void TExporterStats::ConfigLoaded(bool success) {
 TMetricFamilies TExporterStats::Metrics(int inFlight) const {
   const std::lock_guard guard(Lock);
   TMetricFamilies families;
+  // A family is filled before the next is added: adding one may move the others.
   TMetricFamily& probes = AddFamily(families, "ntpprobe_exporter_probes", TMetricType::Counter,
                                     "Probes made, by module and result.");
-  TMetricFamily& seconds =
-      AddFamily(families, "ntpprobe_exporter_probe_duration_seconds", TMetricType::Counter,
-                "Time spent in probes, by module, in seconds.");
   for (const auto& [module, counts] : Modules) {
     probes.Add(counts.Successes, {{"module", module}, {"result", "success"}});
     probes.Add(counts.Failures, {{"module", module}, {"result", "failure"}});
-    seconds.Add(counts.Seconds, {{"module", module}});
   }
+  TMetricFamily& seconds =
+      AddFamily(families, "ntpprobe_exporter_probe_duration_seconds", TMetricType::Counter,
+                "Time spent in probes, by module, in seconds.");
+  for (const auto& [module, counts] : Modules) seconds.Add(counts.Seconds, {{"module", module}});
   TMetricFamily& refused =
       AddFamily(families, "ntpprobe_exporter_scrapes_refused", TMetricType::Counter,
                 "Scrapes of /probe answered without a probe, by reason.");
