@@ -1,9 +1,9 @@
 // ntpprobe-cli check: one run, judged by thresholds, reported as a monitoring plugin.
+#include <memory>
 #include <optional>
 
 #include "check_report.h"
 #include "commands.h"
-#include "error_text.h"
 #include "server_pair_run.h"
 
 int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostResolver& resolver) {
@@ -13,23 +13,15 @@ int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostRes
                                     options.CritCertDays};
   try {
     TServerPairRun run(options, resolver);
-    try {
-      run.Run();
-    } catch (const ESocketError& e) {
-      out << CheckProblemLine(CheckCritical, ErrorLine(e)) << '\n';
-      return CheckCritical;
-    } catch (const std::runtime_error& e) {  // a failed NTS key exchange
-      out << CheckProblemLine(CheckCritical, e.what()) << '\n';
+    run.Run();
+    if (!run.Error.empty()) {
+      out << CheckProblemLine(CheckCritical, run.Error) << '\n';
       return CheckCritical;
     }
-    const TReplyQuality& quality = run.Test->ReplyQuality();
-    const int storedCalls = run.Test->SampleIndex() - 1;
-    std::optional<TCheckValues> values;
-    if (const auto summary = SummariseRun(run.Test->ExactValues())) {
-      values = CheckValuesOf(*summary, quality.Server);
-      if (options.Interleaved) values->Pairs = SummariseInterleaved(run.Test->InterleavedValues());
-      if (const TNtsLink* nts = run.Test->TestNts()) values->Nts = nts->Report();
-    }
+    const std::unique_ptr<TRunResult> result = run.Result();
+    const TReplyQuality& quality = result->Quality;
+    const int storedCalls = result->Calls - 1;
+    const std::optional<TCheckValues> values = CheckValuesOf(*result);
     // The reference is always held to the half rule: the stale ranges judge the test server.
     const bool staleRanges = options.WarnStale || options.CritStale;
     std::string problems;

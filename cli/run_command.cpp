@@ -6,7 +6,6 @@
 
 #include "commands.h"
 #include "csv_report.h"
-#include "error_text.h"
 #include "json_report.h"
 #include "output_file.h"
 #include "plain_report.h"
@@ -18,30 +17,19 @@
 
 namespace {
 
-std::optional<TNtsLinkReport> NtsReportOf(const TNtsLink* nts) {
-  if (!nts) return std::nullopt;
-  return nts->Report();
-}
-
-// Runs the test; returns true, or reports the socket error and returns false.
+// Runs the test; returns true, or reports the error that ended it and returns false.
 bool TakeRun(TServerPairRun& run, const TRunOptions& options, std::ostream& err) {
   std::optional<TProgressBar> bar;
   if (ShouldShowProgress(options.Quiet)) {
     bar.emplace(err, options.Calls);
     run.Test->OnProgress = [&bar](int callsDone) { bar->Update(callsDone); };
   }
-  try {
-    run.Run();
-  } catch (const ESocketError& e) {
-    if (bar) bar->Finish();
-    err << ErrorMessagePrefix << ErrorLine(e) << '\n';
-    return false;
-  } catch (const std::runtime_error& e) {  // a failed NTS key exchange
-    if (bar) bar->Finish();
-    err << ErrorMessagePrefix << e.what() << '\n';
+  run.Run();
+  if (bar) bar->Finish();
+  if (!run.Error.empty()) {
+    err << ErrorMessagePrefix << run.Error << '\n';
     return false;
   }
-  if (bar) bar->Finish();
   return true;
 }
 
@@ -86,20 +74,7 @@ int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
   }
   TServerPairRun run(options, resolver);
   if (!TakeRun(run, options, err)) return ExitRuntimeError;
-  const TTimestampTest& test = *run.Test;
-  const auto result = std::make_unique<TRunResult>(TRunResult{
-      {options.Reference, options.ReferencePortOrDefault(), run.RefVersion.Text,
-       NtsReportOf(test.ReferenceNts())},
-      {options.Server, options.ServerPortOrDefault(), run.TestVersion.Text,
-       NtsReportOf(test.TestNts())},
-      test.SampleIndex(),
-      run.Diagnostics.Lines,
-      test.Samples(),
-      test.Analyse(),
-      test.ExactValues(),
-      test.ReplyQuality(),
-      options.Interleaved ? &test.InterleavedValues() : nullptr,
-  });
+  const std::unique_ptr<TRunResult> result = run.Result();
 
   // The files first: a reader of stdout that stops early (`| head`) must not cost them.
   const bool written = WriteOutputFiles(options, *result, err);

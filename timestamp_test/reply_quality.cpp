@@ -22,14 +22,17 @@ void TReplyCounts::Add(const TNTPPacket& request, const TNTPPacket& reply, int r
     case TReplyVerdict::KissOfDeath:
       ++KissOfDeath;
       KissCodes.insert(KissCode(reply));
+      ++KissOfDeathByCode[KissCode(reply)];
       break;
     case TReplyVerdict::Invalid:
       ++Invalid;
       for (std::string& reason : InvalidReplyReasons(reply, replyLength)) {
+        ++InvalidByReason[reason];
         InvalidReasons.insert(std::move(reason));
       }
       break;
     case TReplyVerdict::Valid:
+      LastValid = reply;
       break;
   }
 }
