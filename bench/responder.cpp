@@ -2,7 +2,8 @@
 // socket, each answering every client request at once with the clock's time, and a control
 // (mode 6) query with a short version text. Prints the two ports on one line, then serves
 // until it is killed. With --same-port: on 127.0.0.1 and 127.0.0.2 at one port, which it
-// prints, for a command line that gives both servers one port.
+// prints, for a command line that gives both servers one port; and at that port on 127.0.0.3
+// to 127.0.0.52, sockets that never answer (silent servers, for serve's burst of probes).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -93,6 +94,9 @@ int main(int argc, char** argv) {
   const int test = samePort ? OpenLoopbackSocket(INADDR_LOOPBACK + 1, LocalPort(reference))
                             : OpenLoopbackSocket();
   if (samePort) {
+    for (std::uint32_t silent = 3; silent <= 52; ++silent) {
+      OpenLoopbackSocket(INADDR_LOOPBACK + silent - 1, LocalPort(reference));
+    }
     std::printf("%d\n", LocalPort(reference));
   } else {
     std::printf("%d %d\n", LocalPort(reference), LocalPort(test));

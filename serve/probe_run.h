@@ -5,7 +5,12 @@
 
 #include "exporter_config.h"
 #include "probe_request.h"
+#include "timestamp_run.h"
 #include "udp_client.h"
+
+// The longest a call of a run lasts when every reply stays away: the reply waits of an
+// interleaved pair's two requests and the reference's.
+inline constexpr double LongestCallSeconds = 3 * ReplyWaitMs / 1000.0;
 
 struct TProbeOutcome {
   std::string Module;

@@ -215,8 +215,8 @@ TEST_F(ServeHttp, ASilentServerIsAnsweredBeforeTheScrapeTimesOut) {
     std::string Headers;
     double AtMost;
   } cases[] = {
-      {"X-Prometheus-Scrape-Timeout-Seconds: 1.2\r\n", 0.7 + 0.5},  // 0.7 s allowed
-      {"", 1.0 + 0.5},                                              // the module's 1 s
+      {"X-Prometheus-Scrape-Timeout-Seconds: 1.2\r\n", 0.7 + 0.25},  // 0.7 s allowed
+      {"", 1.0 + 0.25},                                              // the module's 1 s
   };
   for (const auto& c : cases) {
     const auto start = TClock::now();
