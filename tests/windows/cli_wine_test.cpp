@@ -119,3 +119,13 @@ TEST(WindowsCli, VersionAndChartlessPng) {
   // The one line names the package that brings the chart renderer.
   EXPECT_NE(png.Err.find("package ntpprobe"), std::string::npos) << png.Err;
 }
+
+TEST(WindowsCli, ServeIsLinuxOnlyInOneLine) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"serve"}, {"serve", "--check-config", "modules.yml"}}) {
+    const TCliOutcome serve = RunWindowsCli(args);
+    EXPECT_EQ(serve.ExitCode, 2);
+    EXPECT_EQ(serve.Err, "ntpprobe-cli: serve is not available in this build (Linux only)\n");
+    EXPECT_EQ(serve.Out, "");
+  }
+}
