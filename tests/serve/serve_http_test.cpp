@@ -299,8 +299,12 @@ TEST_F(ServeHttp, BadRequestsGetOneLineSayingWhy) {
 
 TEST_F(ServeHttp, OversizedRequestLinesAndHeadersAreRefused) {
   Start();
-  EXPECT_EQ(Ask(Port, "/metrics?x=" + std::string(9000, 'a')).Status, 414);
-  EXPECT_EQ(Ask(Port, "/metrics", "X-Big: " + std::string(9000, 'b') + "\r\n").Status, 431);
+  // Just over 8 KiB (our limit) and far over (the library's own).
+  for (const std::size_t size : {9000, 40000}) {
+    EXPECT_EQ(Ask(Port, "/metrics?x=" + std::string(size, 'a')).Status, 414) << size;
+    EXPECT_EQ(Ask(Port, "/metrics", "X-Big: " + std::string(size, 'b') + "\r\n").Status, 431)
+        << size;
+  }
   std::string many;
   for (int i = 0; i < 400; ++i)
     many += "X-H" + std::to_string(i) + ": " + std::string(20, 'c') + "\r\n";
