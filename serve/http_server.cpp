@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -41,10 +40,9 @@ MHD_Result CollectQuery(void* cls, enum MHD_ValueKind, const char* key, size_t k
   return MHD_YES;
 }
 
-MHD_Result CountHead(void* cls, enum MHD_ValueKind, const char* key, size_t keySize, const char*,
+MHD_Result CountHead(void* cls, enum MHD_ValueKind, const char*, size_t keySize, const char*,
                      size_t valueSize) {
   *static_cast<std::size_t*>(cls) += keySize + valueSize + 4;  // ": " and CR LF
-  (void)key;
   return MHD_YES;
 }
 
