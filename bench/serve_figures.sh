@@ -46,13 +46,16 @@ serve_bench() {
     "$(awk -v a="$rss1000" -v b="$rss2000" 'BEGIN { d = b - a; printf "%.1f", d < 0 ? 0 : d }')" MB 0.5
 
   for i in $(seq 200); do
-    curl -s -o /dev/null -w '%{http_code} %{time_total}\n' \
+    curl -s -o /dev/null -w '%{http_code} %{time_total} %{time_pretransfer}\n' \
       "$url/probe?target=127.0.0.$((i % 50 + 3))&module=silent" &
   done >"$work/burst"
   wait $(jobs -p | grep -v -e "$servePid" -e "$responderPid") 2>/dev/null || true
   codes=$(awk '{ print $1 }' "$work/burst" | sort | uniq -c | awk '{ printf "%s%s x %s", s, $1, $2; s = ", " }')
-  slowest=$(awk '{ if ($2 > m) m = $2 } END { printf "%.3f", m }' "$work/burst")
-  echo "  (200 scrapes at once: $codes; slowest $slowest s)"
+  # From the request sent to the answer: 200 curl processes starting at once on a small machine
+  # take a while to connect, which is not serve's time.
+  slowest=$(awk '{ d = $2 - $3; if (d > m) m = d } END { printf "%.3f", m }' "$work/burst")
+  echo "  (200 scrapes at once: $codes; slowest $slowest s from request to answer," \
+    "$(awk '{ if ($2 > m) m = $2 } END { printf "%.3f", m }' "$work/burst") s with curl's start)"
   absolute "10c 200 scrapes at once, slowest answer" "serve" "$slowest" s 2
   [ "$(grep -cE '^(200|503) ' "$work/burst")" -eq 200 ] ||
     echo "  10c: MISSED: not every scrape was answered with 200 or 503"

@@ -158,9 +158,8 @@ std::variant<THttpAnswer, TPendingProbe> TExporterService::Probe(const THttpRequ
   if (Stopping) return Refuse(503, "busy", "the exporter is stopping");
   auto flight = Flights.Join(
       target, probe.Module,
-      [moduleCopy = module->second, probe, seconds, this] {
-        return RunProbe(moduleCopy, probe, seconds, Resolver);
-      },
+      [moduleCopy = module->second, probe, seconds, arrival = std::chrono::steady_clock::now(),
+       this] { return RunProbe(moduleCopy, probe, seconds, arrival, Resolver); },
       [this](const TProbeOutcome& outcome) {
         Stats.ProbeFinished(outcome);
         char duration[32];

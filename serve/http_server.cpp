@@ -194,7 +194,7 @@ struct THttpServer::TState {
 THttpServer::THttpServer(const TListenAddress& address, TExporterService& service)
     : State(std::make_unique<TState>(service)) {
   sockaddr_storage socket{};
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_ALLOW_SUSPEND_RESUME;
+  unsigned flags = MHD_USE_POLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
   if (address.Host.find(':') != std::string::npos) {
     auto& v6 = reinterpret_cast<sockaddr_in6&>(socket);
     v6.sin6_family = AF_INET6;

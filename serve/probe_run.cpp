@@ -22,8 +22,8 @@ void SetBodies(TProbeOutcome& outcome, const TMetricFamilies& families) {
 }  // namespace
 
 TProbeOutcome RunProbe(const TExporterModule& module, const TProbeRequest& request,
-                       double secondsAllowed, const THostResolver& resolver) {
-  const TClock::time_point start = TClock::now();
+                       double secondsAllowed, TClock::time_point start,
+                       const THostResolver& resolver) {
   TProbeOutcome outcome;
   outcome.Module = request.Module;
   outcome.Target = request.Target;
@@ -39,8 +39,11 @@ TProbeOutcome RunProbe(const TExporterModule& module, const TProbeRequest& reque
   }
   try {
     TServerPairRun run(options, resolver);
-    const auto deadline = start + std::chrono::duration_cast<TClock::duration>(
-                                      std::chrono::duration<double>(secondsAllowed));
+    // The deadline is looked at before each call, and a call under way finishes: the end's
+    // time comes off, so that the answer is there within the time allowed.
+    const auto deadline =
+        start + std::chrono::duration_cast<TClock::duration>(
+                    std::chrono::duration<double>(secondsAllowed - ProbeEndSeconds));
     run.Run(deadline);
     const std::unique_ptr<TRunResult> result = run.Result();
     outcome.Success = ProbeSucceeded(*result);

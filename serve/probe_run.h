@@ -1,6 +1,7 @@
 #pragma once
 // One probe: a short run of a module against a target, cut at its deadline, and what a scrape
 // gets from it (its metrics in both exposition formats, and its log as plain text).
+#include <chrono>
 #include <string>
 
 #include "exporter_config.h"
@@ -8,9 +9,10 @@
 #include "timestamp_run.h"
 #include "udp_client.h"
 
-// The longest a call of a run lasts when every reply stays away: the reply waits of an
-// interleaved pair's two requests and the reference's.
-inline constexpr double LongestCallSeconds = 3 * ReplyWaitMs / 1000.0;
+// What a probe keeps of its time for the end: the call under way at the deadline (when every
+// reply stays away, the waits of an interleaved pair's two requests and the reference's) and
+// the answer's making, with room for a busy machine.
+inline constexpr double ProbeEndSeconds = 3 * ReplyWaitMs / 1000.0 + 0.15;
 
 struct TProbeOutcome {
   std::string Module;
@@ -27,6 +29,8 @@ struct TProbeOutcome {
 };
 
 // Never throws for a server's doing or a fault of the run: a probe that could not run answers
-// ntpprobe_probe_success 0 and says why in its log.
+// ntpprobe_probe_success 0 and says why in its log. Its time runs from arrival, when the
+// scrape came in.
 TProbeOutcome RunProbe(const TExporterModule& module, const TProbeRequest& request,
-                       double secondsAllowed, const THostResolver& resolver = SystemResolver());
+                       double secondsAllowed, std::chrono::steady_clock::time_point arrival,
+                       const THostResolver& resolver = SystemResolver());
