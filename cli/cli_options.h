@@ -17,6 +17,7 @@ struct TRunOptions : TServerPairOptions {
   bool Json = false;
   std::string CsvPath;
   std::string PngPath;
+  std::string MetricsPath;
   bool Quiet = false;
 };
 
@@ -41,6 +42,7 @@ struct TCheckOptions : TServerPairOptions {
   std::optional<TThresholdRange> WarnTxError, CritTxError;
   int WarnCertDays = DefaultWarnCertDays;
   int CritCertDays = DefaultCritCertDays;
+  std::string MetricsPath;
 };
 
 struct TCliOptions {

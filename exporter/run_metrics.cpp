@@ -114,11 +114,9 @@ void AddNtsFigures(TMetricFamilies& f, const char* server, const TNtsLinkReport&
   gauge("ntpprobe_nts_naks", "NTS NAK kiss-o'-death replies.", nts.NtsNaks);
   gauge("ntpprobe_nts_rekeys", "NTS key exchanges after the run's first.", nts.ReKeys);
   gauge("ntpprobe_nts_cert_expiry_timestamp_seconds",
-        "Expiry (notAfter) of the NTS key exchange server's certificate, in Unix seconds.",
+        "Expiry (notAfter) of the NTS key exchange server's certificate, in Unix seconds "
+        "(days left: (this - time()) / 86400).",
         static_cast<double>(nts.CertificateNotAfterUnix));
-  gauge("ntpprobe_nts_cert_days_left",
-        "Whole days left until the NTS server's certificate expires (negative: expired).",
-        nts.CertificateDaysLeft);
   AddFamily(f, "ntpprobe_nts", TMetricType::Info,
             "The NTS key exchange's outcome: where NTP went, the AEAD algorithm (IANA number) "
             "and the certificate's subject and issuer.")
