@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double SecondsPerUs = 1e-6;
+constexpr double UsPerSecond = 1e6;
 
 // NTP's short format (16.16 fixed point seconds), as root delay and dispersion carry it.
 double ShortFormatSeconds(const std::array<std::uint8_t, 4>& bytes) {
@@ -132,9 +132,9 @@ void AddNtsFigures(TMetricFamilies& f, const char* server, const TNtsLinkReport&
 void AddMedianAndP99(TMetricFamilies& f, const std::string& name, const std::string& what,
                      const TSummaryStats& statsUs) {
   AddFamily(f, name + "_median_seconds", TMetricType::Gauge, "Median of " + what + ".")
-      .Add(statsUs.Median * SecondsPerUs);
+      .Add(statsUs.Median / UsPerSecond);
   AddFamily(f, name + "_p99_seconds", TMetricType::Gauge, "99th percentile of " + what + ".")
-      .Add(statsUs.P99 * SecondsPerUs);
+      .Add(statsUs.P99 / UsPerSecond);
 }
 
 }  // namespace
