@@ -93,10 +93,11 @@ void AddNtsFigures(TMetricFamilies& f, const char* server, const TNtsLinkReport&
   const auto gauge = [&](const char* name, const char* help, double value) {
     AddFamily(f, name, TMetricType::Gauge, help).Add(value, labels);
   };
+  // Not tried at all (the run ended before, e.g. at the other server's key exchange): nothing.
+  if (!nts.KeyExchangeDone && nts.KeyExchangeFailure.empty()) return;
   gauge("ntpprobe_nts_ke_success", "Whether the run's first NTS key exchange succeeded.",
         nts.KeyExchangeDone ? 1 : 0);
   if (!nts.KeyExchangeDone) {
-    if (nts.KeyExchangeFailure.empty()) return;  // not tried: the other server's failed first
     AddFamily(f, "ntpprobe_nts_ke_failure", TMetricType::Gauge,
               "A failed NTS key exchange, with its cause.")
         .Add(1, {ServerLabel(server), {"cause", nts.KeyExchangeFailure}});

@@ -45,6 +45,7 @@ struct TMetricsRun {
   const char* Name;
   std::vector<std::string> Args;  // ntpprobe-cli's, without --metrics
   const char* Success;            // the line that the file must hold
+  const char* Absent = "\n\n";    // a text that it must not
 };
 
 TEST(PeersMetrics, PromtoolAcceptsTheMetricsFilesOfRealRuns) {
@@ -68,6 +69,12 @@ TEST(PeersMetrics, PromtoolAcceptsTheMetricsFilesOfRealRuns) {
        {"check", "127.0.0.1", "127.0.0.2", "--calls", "20", "--nts", "--nts-ke-port", "4999",
         "--nts-ca", ca},
        "ntpprobe_nts_ke_failure{server=\"test\",cause=\"connection refused\"} 1\n"},
+      // The reference's key exchange comes first: the test server's is never tried.
+      {"check, both key exchanges refused",
+       {"check", "127.0.0.1", "127.0.0.2", "--calls", "20", "--nts", "--nts-reference",
+        "--nts-ke-port", "4999", "--nts-ca", ca},
+       "ntpprobe_nts_ke_failure{server=\"reference\",cause=\"connection refused\"} 1\n",
+       "ntpprobe_nts_ke_success{server=\"test\"}"},
       {"run, no server on the test port",
        {"run", "127.0.0.1", "127.0.0.1:" + std::to_string(ClosedUdpPort()), "--calls", "20",
         "--quiet"},
@@ -81,6 +88,7 @@ TEST(PeersMetrics, PromtoolAcceptsTheMetricsFilesOfRealRuns) {
     const TCliOutcome outcome = RunCliProcess(args);
     const std::string file = ReadWholeFile(folder / "ntpprobe.prom");
     EXPECT_NE(file.find(run.Success), std::string::npos) << file << outcome.Out << outcome.Err;
+    EXPECT_EQ(file.find(run.Absent), std::string::npos) << file;
     const TCliOutcome check = PromtoolCheckMetrics(folder / "ntpprobe.prom");
     EXPECT_EQ(check.ExitCode, 0);
     EXPECT_EQ(check.Out, "") << file;
