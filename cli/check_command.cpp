@@ -1,10 +1,22 @@
-// ntpprobe-cli check: one run, judged by thresholds, reported as a monitoring plugin.
+// ntpprobe-cli check: one run, judged by thresholds, reported as a monitoring plugin; its
+// metrics written to a file on request.
 #include <memory>
 #include <optional>
 
 #include "check_report.h"
 #include "commands.h"
+#include "metrics_file.h"
+#include "output_file.h"
+#include "printable_text.h"
 #include "server_pair_run.h"
+
+namespace {
+
+std::string CannotWrite(const std::string& path, const std::string& problem) {
+  return "cannot write " + PrintableText(path) + ": " + problem;
+}
+
+}  // namespace
 
 int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostResolver& resolver) {
   const TCheckThresholds thresholds{options.WarnTxRx,    options.CritTxRx,    options.WarnOffset,
@@ -12,13 +24,28 @@ int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostRes
                                     options.WarnTxError, options.CritTxError, options.WarnCertDays,
                                     options.CritCertDays};
   try {
+    if (!options.MetricsPath.empty()) {
+      if (const std::string problem = OutputFileProblem(options.MetricsPath); !problem.empty()) {
+        out << CheckProblemLine(CheckUnknown, CannotWrite(options.MetricsPath, problem)) << '\n';
+        return CheckUnknown;
+      }
+    }
     TServerPairRun run(options, resolver);
     run.Run();
+    const std::unique_ptr<TRunResult> result = run.Result();
+    // Written whatever the status, a failed run's too (probe success 0).
+    if (!options.MetricsPath.empty()) {
+      if (const std::string problem =
+              WriteOutputFile(options.MetricsPath, MetricsFileText(*result));
+          !problem.empty()) {
+        out << CheckProblemLine(CheckUnknown, CannotWrite(options.MetricsPath, problem)) << '\n';
+        return CheckUnknown;
+      }
+    }
     if (!run.Error.empty()) {
       out << CheckProblemLine(CheckCritical, run.Error) << '\n';
       return CheckCritical;
     }
-    const std::unique_ptr<TRunResult> result = run.Result();
     const TReplyQuality& quality = result->Quality;
     const int storedCalls = result->Calls - 1;
     const std::optional<TCheckValues> values = CheckValuesOf(*result);

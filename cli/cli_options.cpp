@@ -11,6 +11,7 @@
 #include "clock_choice.h"
 #include "clock_warp.h"
 #include "exit_codes.h"
+#include "metrics_file.h"
 #include "ntpprobe_version.h"
 #include "printable_text.h"
 #include "server_option.h"
@@ -39,6 +40,7 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
       ->type_name("FILE");
   run->add_option("--png", options.Run.PngPath, "Draw the four result charts into a PNG image")
       ->type_name("FILE");
+  AddMetricsOption(*run, options.Run.MetricsPath);
   run->add_flag("--quiet", options.Run.Quiet, "No progress bar");
 
   CLI::App* version =
@@ -89,6 +91,7 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
       "replies from both servers.");
   TCheckOptions& checkOptions = options.Check;
   AddServerPairOptions(*check, checkOptions);
+  AddMetricsOption(*check, checkOptions.MetricsPath);
   const struct {
     const char* Name;
     std::optional<TThresholdRange>& Range;

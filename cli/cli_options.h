@@ -18,6 +18,7 @@ struct TRunOptions : TServerPairOptions {
   bool Json = false;
   std::string CsvPath;
   std::string PngPath;
+  std::string MetricsPath;
   bool Quiet = false;
 };
 
@@ -42,6 +43,7 @@ struct TCheckOptions : TServerPairOptions {
   std::optional<TThresholdRange> WarnTxError, CritTxError;
   int WarnCertDays = DefaultWarnCertDays;
   int CritCertDays = DefaultCritCertDays;
+  std::string MetricsPath;
 };
 
 struct TCliOptions {

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double SecondsPerUs = 1e-6;
+constexpr double UsPerSecond = 1e6;
 
 // NTP's short format (16.16 fixed point seconds), as root delay and dispersion carry it.
 double ShortFormatSeconds(const std::array<std::uint8_t, 4>& bytes) {
@@ -93,10 +93,11 @@ void AddNtsFigures(TMetricFamilies& f, const char* server, const TNtsLinkReport&
   const auto gauge = [&](const char* name, const char* help, double value) {
     AddFamily(f, name, TMetricType::Gauge, help).Add(value, labels);
   };
+  // Not tried at all (the run ended before, e.g. at the other server's key exchange): nothing.
+  if (!nts.KeyExchangeDone && nts.KeyExchangeFailure.empty()) return;
   gauge("ntpprobe_nts_ke_success", "Whether the run's first NTS key exchange succeeded.",
         nts.KeyExchangeDone ? 1 : 0);
   if (!nts.KeyExchangeDone) {
-    if (nts.KeyExchangeFailure.empty()) return;  // not tried: the other server's failed first
     AddFamily(f, "ntpprobe_nts_ke_failure", TMetricType::Gauge,
               "A failed NTS key exchange, with its cause.")
         .Add(1, {ServerLabel(server), {"cause", nts.KeyExchangeFailure}});
@@ -114,11 +115,9 @@ void AddNtsFigures(TMetricFamilies& f, const char* server, const TNtsLinkReport&
   gauge("ntpprobe_nts_naks", "NTS NAK kiss-o'-death replies.", nts.NtsNaks);
   gauge("ntpprobe_nts_rekeys", "NTS key exchanges after the run's first.", nts.ReKeys);
   gauge("ntpprobe_nts_cert_expiry_timestamp_seconds",
-        "Expiry (notAfter) of the NTS key exchange server's certificate, in Unix seconds.",
+        "Expiry (notAfter) of the NTS key exchange server's certificate, in Unix seconds "
+        "(days left: (this - time()) / 86400).",
         static_cast<double>(nts.CertificateNotAfterUnix));
-  gauge("ntpprobe_nts_cert_days_left",
-        "Whole days left until the NTS server's certificate expires (negative: expired).",
-        nts.CertificateDaysLeft);
   AddFamily(f, "ntpprobe_nts", TMetricType::Info,
             "The NTS key exchange's outcome: where NTP went, the AEAD algorithm (IANA number) "
             "and the certificate's subject and issuer.")
@@ -134,9 +133,9 @@ void AddNtsFigures(TMetricFamilies& f, const char* server, const TNtsLinkReport&
 void AddMedianAndP99(TMetricFamilies& f, const std::string& name, const std::string& what,
                      const TSummaryStats& statsUs) {
   AddFamily(f, name + "_median_seconds", TMetricType::Gauge, "Median of " + what + ".")
-      .Add(statsUs.Median * SecondsPerUs);
+      .Add(statsUs.Median / UsPerSecond);
   AddFamily(f, name + "_p99_seconds", TMetricType::Gauge, "99th percentile of " + what + ".")
-      .Add(statsUs.P99 * SecondsPerUs);
+      .Add(statsUs.P99 / UsPerSecond);
 }
 
 }  // namespace
