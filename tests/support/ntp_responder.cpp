@@ -395,6 +395,7 @@ std::size_t TNtpResponder::RequestCount() const {
 
 void TNtpResponder::ClearRequests() {
   std::lock_guard guard(Lock);
+  FirstReceived += Received.size();
   Received.clear();
 }
 
@@ -454,14 +455,12 @@ void TNtpResponder::HandleRequest(TReceivedRequest request) {
     }
   }
   TResponderAction action = rule(request);
+  std::lock_guard guard(Lock);
   if (!action.Datagrams.empty()) {
     Pending.push_back({std::chrono::steady_clock::now() + action.Delay, std::move(action.Datagrams),
-                       request.SourceAddress, request.SourcePort});
+                       request.SourceAddress, request.SourcePort, FirstReceived + Received.size()});
   }
-  {
-    std::lock_guard guard(Lock);
-    Received.push_back(std::move(request));
-  }
+  Received.push_back(std::move(request));
   RequestArrived.notify_all();
 }
 
@@ -471,6 +470,13 @@ void TNtpResponder::SendDue() {
   std::stable_sort(Pending.begin(), Pending.end(), [](auto& a, auto& b) { return a.Due < b.Due; });
   auto send = Pending.begin();
   for (; send != Pending.end() && send->Due <= now; ++send) {
+    const TClockReading answered = ReadUtcClock();
+    {
+      std::lock_guard guard(Lock);
+      if (send->Request >= FirstReceived && send->Request - FirstReceived < Received.size()) {
+        Received[send->Request - FirstReceived].Answered = answered;
+      }
+    }
     SendTo(Socket, send->Datagrams, send->Address, send->Port);
   }
   Pending.erase(Pending.begin(), send);
