@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "clocks.h"
+#include "ntp_header.h"
 #include "socket_address.h"
 
 namespace {

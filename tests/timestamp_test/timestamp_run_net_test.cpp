@@ -357,9 +357,10 @@ TEST_F(Exchange, ShortReplyKeepsTheOldTailBytes) {
 }
 
 TEST_F(Exchange, LateReplyToAnEarlierRequestIsDroppedAndTheNextCallTakesItsOwn) {
-  // The second call's reply leaves 70 ms late, after its wait has ended, and is queued when
-  // the third call receives. A server that echoes the request's Transmit as Originate gets
-  // its late reply dropped there; one that does not echo it has it taken, as any reply.
+  // The second call's reply leaves 250 ms late, far after its wait has ended however busy the
+  // machine, and is queued when the third call receives. A server that echoes the request's
+  // Transmit as Originate gets its late reply dropped there; one that does not echo it has it
+  // taken, as any reply.
   const struct {
     const char* Name;
     bool ReferenceLags;
@@ -383,7 +384,7 @@ TEST_F(Exchange, LateReplyToAnEarlierRequestIsDroppedAndTheNextCallTakesItsOwn) 
       lagging.QueueNtp(NtpReply({.Originate = originate,
                                  .Receive = rx(n),
                                  .Transmit = rx(n),
-                                 .Delay = n == 2 ? 70ms : 1ms}));
+                                 .Delay = n == 2 ? 250ms : 1ms}));
     }
     std::vector<TNTPPacket> replies;
     Probe->OnCallStored = [&](const TCallRecord& call) {
@@ -391,7 +392,7 @@ TEST_F(Exchange, LateReplyToAnEarlierRequestIsDroppedAndTheNextCallTakesItsOwn) 
     };
     WarmUp();
     StoredCall();  // its reply comes too late: slot 1 holds the warm-up's reply
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(300ms);
     StoredCall();
     StoredCall();
     ASSERT_EQ(replies.size(), 3u);
