@@ -374,8 +374,9 @@ TEST_F(Window, ARunThatWasNotCleanWarnsAfterTheQuickCheck) {
   Form->ButtonGo->click();
   ASSERT_TRUE(Errors.isEmpty()) << Errors.join("|").toStdString();
 
-  // A busy machine may make more calls stale than the late ones, but only by sending their
-  // replies after the wait (see TStaleCalls); a kiss that came too late is no KoD reply.
+  // A busy machine may make other calls stale, but only by sending their replies after the
+  // wait, and a late one fresh, but only by keeping the client from looking until its reply
+  // had come (see TStaleCalls); a kiss that came too late is no KoD reply.
   const auto ntpRequests = [](const TNtpResponder& server) {
     std::vector<TReceivedRequest> ntp;
     for (const auto& request : server.Requests()) {
@@ -394,7 +395,8 @@ TEST_F(Window, ARunThatWasNotCleanWarnsAfterTheQuickCheck) {
     const bool late = (s + 1) % 100 == 0;
     // Request 1 to each server was the warm-up: slot s holds request s + 1.
     if (late) {
-      EXPECT_TRUE(stale.TestStale(s)) << "slot " << s;
+      EXPECT_TRUE(stale.TestStale(s) || stale.AnsweredBeforeTheCallEnded(s, testRequestsSeen[s]))
+          << "slot " << s;
     } else if (stale.TestStale(s)) {
       EXPECT_TRUE(stale.AnsweredAfterTheWait(s, testRequestsSeen[s])) << "slot " << s;
     }

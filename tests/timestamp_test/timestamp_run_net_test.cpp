@@ -463,8 +463,9 @@ TEST_F(Exchange, RunAgainstALaggingServerIsStaleOnlyInItsLateCalls) {
     Probe->Run("127.0.0.1", TestHost);
 
     // Slot s holds request s + 1 (the warm-up was request 1). A late one is stale and keeps
-    // the slot before's reply; any other stale slot is one whose reply the machine really sent
-    // after the wait; every other slot holds its own reply, with the server's true receive time.
+    // the slot before's reply, unless the machine kept the client from looking until the reply
+    // had come; any other stale slot is one whose reply the machine really sent after the wait;
+    // every other slot holds its own reply, with the server's true receive time.
     const auto test = NtpRequests(TestServer);
     const auto reference = NtpRequests(Reference);
     ASSERT_EQ(test.size(), 2500u);
@@ -474,7 +475,8 @@ TEST_F(Exchange, RunAgainstALaggingServerIsStaleOnlyInItsLateCalls) {
     for (int s = 1; s < SampleCount; ++s) {
       const bool late = (s + 1) % 100 == 0;
       if (late) {
-        ASSERT_TRUE(stale.TestStale(s)) << "slot " << s;
+        ASSERT_TRUE(stale.TestStale(s) || stale.AnsweredBeforeTheCallEnded(s, test[s]))
+            << "slot " << s;
       } else if (stale.TestStale(s)) {
         ASSERT_TRUE(stale.AnsweredAfterTheWait(s, test[s])) << "slot " << s;
       }
