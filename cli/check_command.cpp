@@ -19,10 +19,7 @@ std::string CannotWrite(const std::string& path, const std::string& problem) {
 }  // namespace
 
 int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostResolver& resolver) {
-  const TCheckThresholds thresholds{options.WarnTxRx,    options.CritTxRx,    options.WarnOffset,
-                                    options.CritOffset,  options.WarnStale,   options.CritStale,
-                                    options.WarnTxError, options.CritTxError, options.WarnCertDays,
-                                    options.CritCertDays};
+  const TCheckThresholds& thresholds = options.Thresholds;
   try {
     if (!options.MetricsPath.empty()) {
       if (const std::string problem = OutputFileProblem(options.MetricsPath); !problem.empty()) {
@@ -50,7 +47,7 @@ int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostRes
     const int storedCalls = result->Calls - 1;
     const std::optional<TCheckValues> values = CheckValuesOf(*result);
     // The reference is always held to the half rule: the stale ranges judge the test server.
-    const bool staleRanges = options.WarnStale || options.CritStale;
+    const bool staleRanges = thresholds.WarnStale || thresholds.CritStale;
     std::string problems;
     for (const std::string& problem : {ServerProblems("reference server", options.Reference,
                                                       quality.Reference, storedCalls, true),
