@@ -147,6 +147,42 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
       ->needs(nts)
       ->capture_default_str();
 
+  CLI::App* load = app.add_subcommand(
+      "load",
+      "Load ramp: requests at growing rates from many sources to one server you run; loss, "
+      "TX - RX, round trip and (with --interleaved) TX error per step");
+  TLoadOptions& loadOptions = options.Load;
+  std::optional<int> loadHostPort;
+  load->add_option("SERVER", loadOptions.Server,
+                   "Server: host name, IPv4 or IPv6 address; HOST:PORT, [IPV6]:PORT")
+      ->required()
+      ->transform(ServerForm(loadHostPort));
+  AddPortOption(*load, loadOptions.Port);
+  load->add_option("--rates", loadOptions.Rates, "Requests a second of the first and last step")
+      ->type_name("FROM:TO")
+      ->capture_default_str();
+  load->add_option("--factor", loadOptions.Factor, "Each step's rate over the one before")
+      ->type_name("F")
+      ->capture_default_str();
+  load->add_option("--step", loadOptions.Step, "Seconds each step sends")
+      ->type_name("SECONDS")
+      ->capture_default_str();
+  load->add_option("--sources", loadOptions.Sources, "UDP sources (sockets) sending the requests")
+      ->type_name("N")
+      ->capture_default_str();
+  load->add_flag("--interleaved", loadOptions.Interleaved,
+                 "Half the sources ask in interleaved pairs: the server's TX error per step");
+  load->add_option("--max-loss", loadOptions.MaxLoss,
+                   "Stop after the first step that lost more than this share of its requests")
+      ->type_name("PERCENT")
+      ->capture_default_str();
+  load->add_flag("--allow-public", loadOptions.AllowPublic,
+                 "Allow a server outside loopback, private and link-local addresses: only a "
+                 "server you run");
+  load->add_flag("--json", loadOptions.Json, "Print one JSON object instead of the table");
+  load->add_option("--csv", loadOptions.CsvPath, "Write one CSV row per step")->type_name("FILE");
+  load->add_flag("--quiet", loadOptions.Quiet, "No progress lines");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
@@ -170,6 +206,9 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
     options.Command = TCommand::ClockSequence;
   } else if (check->parsed()) {
     options.Command = TCommand::Check;
+  } else if (load->parsed()) {
+    options.Command = TCommand::Load;
+    loadOptions.Port = loadHostPort.value_or(loadOptions.Port);
   }
   return {options, ExitSuccess};
 }
