@@ -17,8 +17,9 @@ constexpr std::uint64_t StampIndexMask = (std::uint64_t{1} << StampIndexBits) - 
 constexpr std::uint64_t ReceiveFieldBit = std::uint64_t{1} << StampIndexBits;
 constexpr std::int64_t NTPEpochToUnixEpochSeconds = 2'208'988'800;
 constexpr std::uint8_t ModeMask = 0x07;
-// A request rate is kept in the book this long: the wait, then late replies.
-constexpr double RememberedSeconds = 2;
+// A request is kept in the book for this long at the highest rate: its wait, then as long
+// again for a late reply.
+constexpr double RememberedSeconds = 2 * static_cast<double>(LoadReplyWaitNs) * 1e-9;
 
 std::uint64_t RawFromWallNs(std::int64_t wallNs) {
   const auto seconds =

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int MaxBatch = 64;
+constexpr std::int64_t LoadSendGraceNs = 10'000'000;
 // Sources of a loopback server bind 127.1.0.1, 127.1.0.2, ...: the server sees N clients.
 constexpr std::uint32_t FirstSourceAddress = 0x7F010001;
 // Room for a datagram a little longer than a plain reply; longer ones are cut (and judged).
@@ -227,8 +228,10 @@ bool RunStep(TLoadSources& sources, TLoadLedger& ledger, double rate, double sec
     if (InterruptCaught) return false;
     sources.Receive(ledger, waitEnd - now);
   }
-  // Evenly paced, the last request leaves one interval before the step's end.
-  ledger.FinishStep(std::max(seconds, static_cast<double>(lastSendNs) * 1e-9 + 1 / rate));
+  // Evenly paced, the last request leaves one interval before the step's end; a busy machine
+  // may wake the sender up to LoadSendGraceNs late for it without lowering the rate.
+  const double lateSeconds = static_cast<double>(lastSendNs - LoadSendGraceNs) * 1e-9 + 1 / rate;
+  ledger.FinishStep(std::max(seconds, lateSeconds));
   return true;
 }
 
