@@ -24,6 +24,9 @@ namespace {
 
 constexpr int MaxBatch = 64;
 constexpr std::int64_t LoadSendGraceNs = 10'000'000;
+// A sender behind its times sends at least this many to one source in one call: one call a
+// request would cost more than the requests.
+constexpr std::uint64_t MinBehindBatch = 16;
 // Sources of a loopback server bind 127.1.0.1, 127.1.0.2, ...: the server sees N clients.
 constexpr std::uint32_t FirstSourceAddress = 0x7F010001;
 // Room for a datagram a little longer than a plain reply; longer ones are cut (and judged).
@@ -193,9 +196,9 @@ class TLoadSources {
 };
 
 // One step: sends at the pacer's times, each source in turn (a backlog spread over the sources
-// in batches), then waits for the replies. A generator that falls behind catches up, and the
-// time that took lowers the achieved rate; one far behind stops at twice the step's time.
-// False when Ctrl-C ended the step.
+// in batches of at least MinBehindBatch), then waits for the replies. A generator that falls behind
+// catches up, and the time that took lowers the achieved rate; one far behind stops at twice the
+// step's time. False when Ctrl-C ended the step.
 bool RunStep(TLoadSources& sources, TLoadLedger& ledger, double rate, double seconds,
              std::uint32_t& nextSource) {
   const TPacer pacer(rate, seconds);
@@ -211,7 +214,9 @@ bool RunStep(TLoadSources& sources, TLoadLedger& ledger, double rate, double sec
     const std::uint64_t due = pacer.DueAt(now - start);
     if (sent < due) lastSendNs = now - start;
     while (sent < due) {
-      const std::uint64_t share = (due - sent + sourceCount - 1) / sourceCount;
+      const std::uint64_t backlog = due - sent;
+      const std::uint64_t share = std::max((backlog + sourceCount - 1) / sourceCount,
+                                           std::min<std::uint64_t>(backlog, MinBehindBatch));
       const int count = static_cast<int>(std::min<std::uint64_t>(share, MaxBatch));
       const std::int64_t wallNs = ClockNs(CLOCK_REALTIME);
       for (int i = 0; i < count; ++i) batch[i] = ledger.NextRequest(nextSource, wallNs);
