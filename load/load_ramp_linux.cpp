@@ -24,8 +24,10 @@ namespace {
 
 constexpr int MaxBatch = 64;
 constexpr std::int64_t LoadSendGraceNs = 10'000'000;
-// A sender behind its times sends at least this many to one source in one call: one call a
-// request would cost more than the requests.
+// A sender this many requests behind its times sends at least MinBehindBatch to one source in
+// one call: one call a request would cost more than the requests. Less far behind, each source
+// in turn takes one, so that pairs and sources stay evenly spread.
+constexpr std::uint64_t FarBehind = 64;
 constexpr std::uint64_t MinBehindBatch = 16;
 // Sources of a loopback server bind 127.1.0.1, 127.1.0.2, ...: the server sees N clients.
 constexpr std::uint32_t FirstSourceAddress = 0x7F010001;
@@ -196,7 +198,7 @@ class TLoadSources {
 };
 
 // One step: sends at the pacer's times, each source in turn (a backlog spread over the sources
-// in batches of at least MinBehindBatch), then waits for the replies. A generator that falls behind
+// in batches), then waits for the replies. A generator that falls behind
 // catches up, and the time that took lowers the achieved rate; one far behind stops at twice the
 // step's time. False when Ctrl-C ended the step.
 bool RunStep(TLoadSources& sources, TLoadLedger& ledger, double rate, double seconds,
@@ -215,8 +217,8 @@ bool RunStep(TLoadSources& sources, TLoadLedger& ledger, double rate, double sec
     if (sent < due) lastSendNs = now - start;
     while (sent < due) {
       const std::uint64_t backlog = due - sent;
-      const std::uint64_t share = std::max((backlog + sourceCount - 1) / sourceCount,
-                                           std::min<std::uint64_t>(backlog, MinBehindBatch));
+      std::uint64_t share = (backlog + sourceCount - 1) / sourceCount;
+      if (backlog >= FarBehind) share = std::max(share, MinBehindBatch);
       const int count = static_cast<int>(std::min<std::uint64_t>(share, MaxBatch));
       const std::int64_t wallNs = ClockNs(CLOCK_REALTIME);
       for (int i = 0; i < count; ++i) batch[i] = ledger.NextRequest(nextSource, wallNs);
