@@ -19,6 +19,9 @@ struct TLoadPlan {
   int Sources = 256;
   bool Interleaved = false;
   double MaxLossPercent = 20;  // the ramp stops after the first step with more loss
+  // The ramp stops after a step whose achieved rate fell below 98 % of the rate asked; a
+  // caller that wants every step (a test on a busy machine) turns this off.
+  bool StopAtGeneratorLimit = true;
 };
 
 // FROM:TO as typed ("1000:64000", also with exponents, "1e3:6.4e4"); false when malformed.

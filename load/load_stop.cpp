@@ -33,7 +33,9 @@ std::string LoadStopText(const TLoadReport& report, const TLoadPlan& plan) {
 
 std::optional<TLoadStop> StopAfterStep(const TLoadStep& step, const TLoadPlan& plan,
                                        bool lastRate) {
-  if (step.RateAchieved < GeneratorLimitShare * step.RateAsked) return TLoadStop::GeneratorLimit;
+  if (plan.StopAtGeneratorLimit && step.RateAchieved < GeneratorLimitShare * step.RateAsked) {
+    return TLoadStop::GeneratorLimit;
+  }
   if (step.LossPercent() > plan.MaxLossPercent) return TLoadStop::Loss;
   if (lastRate) return TLoadStop::LastRate;
   return std::nullopt;

@@ -19,6 +19,7 @@ TLoadPlan SmallPlan(double from, double to, double stepSeconds, int sources, boo
   plan.Sources = sources;
   plan.Interleaved = interleaved;
   plan.MaxLossPercent = 100;
+  plan.StopAtGeneratorLimit = false;  // every step, also on a machine busy with other work
   return plan;
 }
 

@@ -191,6 +191,12 @@ TEST(LoadStop, GeneratorLimitBeforeLossBeforeTheLastRate) {
     step.Replies = c.Replies;
     EXPECT_EQ(StopAfterStep(step, plan, c.Last), c.Stop) << c.Achieved << ' ' << c.Replies;
   }
+  TLoadPlan everyStep;
+  everyStep.StopAtGeneratorLimit = false;
+  TLoadStep slow;
+  slow.RateAsked = 1000;
+  slow.RateAchieved = 500;
+  EXPECT_EQ(StopAfterStep(slow, everyStep, false), std::nullopt);
 }
 
 // A server's reply to request, as bytes: Receive at arrivalNs, Transmit txRxNs later.
