@@ -1,10 +1,10 @@
-# serve's figures (10a-10c), sourced by bench/run (which defines figure, absolute, interleave,
+# serve's figures (11a-11c), sourced by bench/run (which defines figure, absolute, interleave,
 # median, $bin, $cli and $rounds). All against the bench responders on 127.0.0.1 and 127.0.0.2
 # at one port.
-#   10a: a /probe of a 32-call module (curl's time from connect to the last byte) against
+#   11a: a /probe of a 32-call module (curl's time from connect to the last byte) against
 #        ntpprobe-cli check --calls 32 as a process doing the same exchanges;
-#   10b: serve's resident memory idle, after 1000 probes and after 2000;
-#   10c: 200 scrapes at once of 50 silent servers (127.0.0.3 to .52) with
+#   11b: serve's resident memory idle, after 1000 probes and after 2000;
+#   11c: 200 scrapes at once of 50 silent servers (127.0.0.3 to .52) with
 #        --max-concurrent-probes 4 and a 2 s module: each answered (probe or 503), the slowest
 #        within the module's timeout.
 serve_bench() {
@@ -30,7 +30,7 @@ serve_bench() {
   }
   measure_b() { b+=" $(curl -s -o /dev/null -w '%{time_total}' "$probe" | awk '{ print $1 * 1000 }')"; }
   interleave $((4 * rounds))
-  figure "10a /probe of a 32-call module" "check --calls 32 process" "$a" "/probe" "$b" ms 1.0
+  figure "11a /probe of a 32-call module" "check --calls 32 process" "$a" "/probe" "$b" ms 1.0
 
   rss0=$(rss)
   for i in $(seq 1000); do echo "$probe"; done | xargs -P 4 -n 50 curl -s >/dev/null
@@ -38,11 +38,11 @@ serve_bench() {
   for i in $(seq 1000); do echo "$probe"; done | xargs -P 4 -n 50 curl -s >/dev/null
   rss2000=$(rss)
   ! grep -q 'module=m .* success=0' "$work/log" ||
-    echo "  10b: not every one of the 2000 probes succeeded"
+    echo "  11b: not every one of the 2000 probes succeeded"
 
   echo "  (serve RSS: idle $rss0 MB, after 1000 probes $rss1000 MB, after 2000 $rss2000 MB)"
-  absolute "10b serve RSS after 1000 probes" "serve" "$rss1000" MB 15
-  absolute "10b serve RSS growth 1000 -> 2000 probes" "serve" \
+  absolute "11b serve RSS after 1000 probes" "serve" "$rss1000" MB 15
+  absolute "11b serve RSS growth 1000 -> 2000 probes" "serve" \
     "$(awk -v a="$rss1000" -v b="$rss2000" 'BEGIN { d = b - a; printf "%.1f", d < 0 ? 0 : d }')" MB 0.5
 
   for i in $(seq 200); do
@@ -56,9 +56,9 @@ serve_bench() {
   slowest=$(awk '{ d = $2 - $3; if (d > m) m = d } END { printf "%.3f", m }' "$work/burst")
   echo "  (200 scrapes at once: $codes; slowest $slowest s from request to answer," \
     "$(awk '{ if ($2 > m) m = $2 } END { printf "%.3f", m }' "$work/burst") s with curl's start)"
-  absolute "10c 200 scrapes at once, slowest answer" "serve" "$slowest" s 2
+  absolute "11c 200 scrapes at once, slowest answer" "serve" "$slowest" s 2
   [ "$(grep -cE '^(200|503) ' "$work/burst")" -eq 200 ] ||
-    echo "  10c: MISSED: not every scrape was answered with 200 or 503"
+    echo "  11c: MISSED: not every scrape was answered with 200 or 503"
 
   kill "$servePid" "$responderPid" 2>/dev/null || true
   wait "$servePid" "$responderPid" 2>/dev/null || true

@@ -190,6 +190,43 @@ CLI::App* AddServeCommand(CLI::App& app, TServeOptions& options) {
   return serve;
 }
 
+CLI::App* AddLoadCommand(CLI::App& app, TLoadOptions& options, std::optional<int>& hostPort) {
+  CLI::App* load = app.add_subcommand(
+      "load",
+      "Load ramp: requests at growing rates from many sources to one server you run; loss, "
+      "TX - RX, round trip and (with --interleaved) TX error per step");
+  load->add_option("SERVER", options.Server,
+                   "Server: host name, IPv4 or IPv6 address; HOST:PORT, [IPV6]:PORT")
+      ->required()
+      ->transform(ServerForm(hostPort));
+  AddPortOption(*load, options.Port);
+  load->add_option("--rates", options.Rates, "Requests a second of the first and last step")
+      ->type_name("FROM:TO")
+      ->capture_default_str();
+  load->add_option("--factor", options.Factor, "Each step's rate over the one before")
+      ->type_name("F")
+      ->capture_default_str();
+  load->add_option("--step", options.Step, "Seconds each step sends")
+      ->type_name("SECONDS")
+      ->capture_default_str();
+  load->add_option("--sources", options.Sources, "UDP sources (sockets) sending the requests")
+      ->type_name("N")
+      ->capture_default_str();
+  load->add_flag("--interleaved", options.Interleaved,
+                 "Half the sources ask in interleaved pairs: the server's TX error per step");
+  load->add_option("--max-loss", options.MaxLoss,
+                   "Stop after the first step that lost more than this share of its requests")
+      ->type_name("PERCENT")
+      ->capture_default_str();
+  load->add_flag("--allow-public", options.AllowPublic,
+                 "Allow a server outside loopback, private and link-local addresses: only a "
+                 "server you run");
+  load->add_flag("--json", options.Json, "Print one JSON object instead of the table");
+  load->add_option("--csv", options.CsvPath, "Write one CSV row per step")->type_name("FILE");
+  load->add_flag("--quiet", options.Quiet, "No progress lines");
+  return load;
+}
+
 }  // namespace
 
 TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -201,6 +238,7 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
   app.require_subcommand(1);
   app.failure_message(FailureMessage);
   std::optional<int> versionHostPort;
+  std::optional<int> loadHostPort;
   const struct {
     CLI::App* Command;
     TCommand Kind;
@@ -210,6 +248,7 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
       {AddClockSequenceCommand(app, options.ClockSequence), TCommand::ClockSequence},
       {AddCheckCommand(app, options.Check), TCommand::Check},
       {AddServeCommand(app, options.Serve), TCommand::Serve},
+      {AddLoadCommand(app, options.Load, loadHostPort), TCommand::Load},
   };
 
   try {
@@ -230,5 +269,6 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
     if (command.Command->parsed()) options.Command = command.Kind;
   }
   options.Version.Port = versionHostPort.value_or(options.Version.Port);
+  options.Load.Port = loadHostPort.value_or(options.Load.Port);
   return {options, ExitSuccess};
 }

@@ -12,7 +12,7 @@
 #include "server_pair_options.h"
 #include "threshold_range.h"
 
-enum class TCommand { Run, Version, ClockSequence, Check, Serve };
+enum class TCommand { Run, Version, ClockSequence, Check, Serve, Load };
 
 struct TRunOptions : TServerPairOptions {
   bool Json = false;
@@ -41,6 +41,22 @@ struct TCheckOptions : TServerPairOptions {
   std::string MetricsPath;
 };
 
+// The load ramp's options as typed: the numbers are read, and judged, by the command.
+struct TLoadOptions {
+  std::string Server;
+  int Port = TUdpClient::DefaultPort;
+  std::string Rates = "1000:64000";
+  std::string Factor = "2";
+  std::string Step = "2";
+  std::string Sources = "256";
+  std::string MaxLoss = "20";
+  bool Interleaved = false;
+  bool AllowPublic = false;
+  bool Json = false;
+  std::string CsvPath;
+  bool Quiet = false;
+};
+
 struct TCliOptions {
   TCommand Command = TCommand::Run;
   TRunOptions Run;
@@ -48,6 +64,7 @@ struct TCliOptions {
   TClockSequenceOptions ClockSequence;
   TCheckOptions Check;
   TServeOptions Serve;
+  TLoadOptions Load;
 };
 
 struct TParseOutcome {

@@ -22,6 +22,8 @@ int RunParsedCommand(const TCliOptions& options, std::ostream& out, std::ostream
       return CheckCommand(options.Check, out);
     case TCommand::Serve:
       return ServeCommand(options.Serve, out, err);
+    case TCommand::Load:
+      return LoadCommand(options.Load, out, err);
   }
   return ExitBadUsage;
 }
