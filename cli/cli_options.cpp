@@ -169,8 +169,8 @@ CLI::App* AddServeCommand(CLI::App& app, TServeOptions& options) {
       ->add_option("--listen", options.Listen,
                    "Address and port to listen on (default 127.0.0.1:9089: loopback only)")
       ->type_name("ADDR:PORT");
-  CLI::Option* config =
-      serve->add_option("--config", options.ConfigPath, "The modules file (YAML)")->type_name("FILE");
+  CLI::Option* config = serve->add_option("--config", options.ConfigPath, "The modules file (YAML)")
+                            ->type_name("FILE");
   serve
       ->add_option("--max-concurrent-probes", options.MaxConcurrentProbes,
                    "Probes at most at once; a scrape beyond gets 503")
