@@ -11,9 +11,19 @@ void TRunServer::Named(TAction&& action) {
   try {
     action();
   } catch (ESocketError& error) {
-    error.NameServer(Role, HostText);
+    error.NameServer(Role, HostAndNtpAddress());
     throw;
   }
+}
+
+std::string TRunServer::HostAndNtpAddress() const {
+  const TUdpClient& client = Link.Client();
+  if (!Link.Nts() || (client.Host() == HostText && client.Port() == TUdpClient::DefaultPort)) {
+    return HostText;
+  }
+  const bool ipv6 = client.Host().find(':') != std::string::npos;
+  const std::string address = ipv6 ? "[" + client.Host() + "]" : client.Host();
+  return HostText + " (NTP at " + address + ":" + std::to_string(client.Port()) + ")";
 }
 
 void TRunServer::StartLink() {
@@ -21,6 +31,7 @@ void TRunServer::StartLink() {
 }
 
 void TRunServer::Prepare() {
+  Link.PrepareRequest();
   Named([&] {
     TUdpClient& client = Link.Client();
     if (client.Connected()) return;
@@ -36,5 +47,6 @@ int TRunServer::Ask(const TPacketBuffer& request, int waitMs) {
     length = Kind == TExchangeKind::InterleavedPair ? PairExchange.Ask(Link, ReplyBuffer, waitMs)
                                                     : Link.Transact(request, ReplyBuffer, waitMs);
   });
+  Sent = Kind == TExchangeKind::InterleavedPair ? PairExchange.FirstSent() : Link.LastRequestSent();
   return length;
 }

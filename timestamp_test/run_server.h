@@ -36,15 +36,23 @@ class TRunServer {
   // The host as typed, for the next run; nothing goes on the wire.
   void SetHost(const std::string& host) { HostText = host; }
   const std::string& Host() const { return HostText; }
+  // The host as typed and, after a key exchange that sent NTP to another address or port,
+  // that address: "ntp.example.net (NTP at 192.0.2.7:123)". Raw text from outside: a front
+  // end makes it printable.
+  std::string HostAndNtpAddress() const;
   // The run's start on the wire: the link's start (with NTS, the key exchange).
   void StartLink();
-  // Before a call's requests: a connection where NTP goes when there is none, which shows the
-  // server's version on its label.
+  // Before a call's requests: the link's fresh key exchange when one is due (NTS), and a
+  // connection where NTP goes when there is none, which shows the server's version on its label.
   void Prepare();
   // The call's exchange of the server's kind: request is the call's plain request; an
   // interleaved pair makes its own. Returns the reply's length as TServerLink::Transact does;
   // the reply (or the one kept from before) is in Reply().
   int Ask(const TPacketBuffer& request, int waitMs);
+
+  // Whether the last Ask sent its request (A of a pair): with NTS, not once the run's key
+  // exchanges are used up and the pool is empty.
+  bool RequestSent() const { return Sent; }
 
   const TPacketBuffer& Reply() const { return ReplyBuffer; }
   // The last interleaved pair; only for a server asked with pairs.
@@ -63,4 +71,5 @@ class TRunServer {
   std::string HostText = TUdpClient::DefaultHost;
   // The last datagram the server's client took, across calls and runs (zeros before the first).
   TPacketBuffer ReplyBuffer{};
+  bool Sent = false;
 };

@@ -37,11 +37,20 @@ class TServerLink {
   TUdpClient& Client() { return UdpClient; }
   const TUdpClient& Client() const { return UdpClient; }
 
+  // Before a call's requests, ahead of its clock readings: with NTS, a fresh key exchange when
+  // one is due (nts_link.h).
+  void PrepareRequest() {
+    if (NtsLink) NtsLink->PrepareRequest();
+  }
+
   // Sends the request in sendBuffer as one datagram and receives the reply that names it into
   // receiveBuffer, dropping late replies to earlier requests (ReceiveReply). Returns the length
   // received, 0 when no datagram came within waitMs (receiveBuffer then keeps what it held).
-  // With NTS on, the request goes out sealed and only its authentic reply is taken.
+  // With NTS on, the request goes out sealed and only its authentic reply is taken; without a
+  // cookie it does not go out at all.
   int Transact(const TPacketBuffer& sendBuffer, TPacketBuffer& receiveBuffer, int waitMs);
+  // Whether the last Transact sent its request.
+  bool LastRequestSent() const { return !NtsLink || NtsLink->LastRequestSent(); }
 
  private:
   TUdpClient UdpClient;

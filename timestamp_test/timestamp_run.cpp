@@ -93,7 +93,8 @@ void TTimestampTest::TakeSample() {
                          testReply,
                          refReplyLength,
                          testReplyLength,
-                         TestServer.Exchange() == TExchangeKind::InterleavedPair ? &pair : nullptr};
+                         TestServer.Exchange() == TExchangeKind::InterleavedPair ? &pair : nullptr,
+                         TestServer.RequestSent()};
   Quality.Add(call);
   if (IsPairedCall(call)) Exact.Add(call);
   Interleaved.Add(call);

@@ -61,6 +61,9 @@ class TTimestampTest {
     ReferenceServer.SetNts(std::move(options));
   }
   void SetTestNts(std::optional<TNtsLinkOptions> options) { TestServer.SetNts(std::move(options)); }
+  // The two servers of the run, read-only.
+  const TRunServer& Reference() const { return ReferenceServer; }
+  const TRunServer& Server() const { return TestServer; }
   // What NTS did in the last run; null for a server without it.
   const TNtsLink* ReferenceNts() const { return ReferenceServer.Nts(); }
   const TNtsLink* TestNts() const { return TestServer.Nts(); }
