@@ -89,9 +89,9 @@ int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
   const TTimestampTest& test = *run.Test;
   const auto result = std::make_unique<TRunResult>(TRunResult{
       {options.Reference, options.ReferencePortOrDefault(), run.RefVersion.Text,
-       NtsReportOf(test.ReferenceNts())},
+       NtsReportOf(test.ReferenceNts()), test.Reference().HostAndNtpAddress()},
       {options.Server, options.ServerPortOrDefault(), run.TestVersion.Text,
-       NtsReportOf(test.TestNts())},
+       NtsReportOf(test.TestNts()), test.Server().HostAndNtpAddress()},
       test.SampleIndex(),
       run.Diagnostics.Lines,
       test.Samples(),

@@ -18,6 +18,8 @@ struct TServerInfo {
   int Port = 0;
   std::string Version;
   std::optional<TNtsLinkReport> Nts;  // a server asked with NTS only
+  // Host, and where NTP went when NTS sent it elsewhere (TRunServer::HostAndNtpAddress).
+  std::string HostAsked;
 };
 
 struct TRunResult {

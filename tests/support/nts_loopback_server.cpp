@@ -6,9 +6,7 @@
 #include "ke_records.h"
 #include "nts_server_codec.h"
 
-namespace {
-
-std::vector<TKeRecordPlan> RecordsNaming(const std::string& address, int port) {
+std::vector<TKeRecordPlan> KeRecordsNaming(const std::string& address, int port) {
   std::vector<TKeRecordPlan> records = GoodKeRecords();
   const std::vector<std::uint8_t> portBody{static_cast<std::uint8_t>(port >> 8),
                                            static_cast<std::uint8_t>(port)};
@@ -16,8 +14,6 @@ std::vector<TKeRecordPlan> RecordsNaming(const std::string& address, int port) {
                                      {true, RecordNtpPort, portBody}});
   return records;
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> AuthenticReply(const TNtsRequest& request) {
   const TNtsRequestView view = ReadNtsRequest(request.Bytes, request.Keys);
@@ -34,7 +30,7 @@ TNtsLoopbackServer::TNtsLoopbackServer(const TTestCertificate& certificate,
                                        const std::string& ntpAddress, TNtsScript script)
     : Ntp(std::make_unique<TNtpResponder>(ntpAddress)),
       Ke("127.0.0.1", {.Certificate = certificate,
-                       .Response = KeResponse(RecordsNaming(ntpAddress, Ntp->Port()))}) {
+                       .Response = KeResponse(KeRecordsNaming(ntpAddress, Ntp->Port()))}) {
   auto count = std::make_shared<std::atomic<int>>(0);
   Ntp->SetNtpRule([this, count, script = std::move(script)](const TReceivedRequest& received) {
     const std::vector<TNtsKeys> keys = Ke.ExportedKeys();

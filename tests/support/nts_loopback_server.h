@@ -29,6 +29,9 @@ struct TNtsRequest {
 
 using TNtsScript = std::function<std::vector<std::vector<std::uint8_t>>(const TNtsRequest&)>;
 
+// A good key exchange response whose Server and Port records send NTP to address:port.
+std::vector<TKeRecordPlan> KeRecordsNaming(const std::string& address, int port);
+
 // The reply a server sends: authentic, with a cookie for the one spent and one for each
 // placeholder.
 std::vector<std::uint8_t> AuthenticReply(const TNtsRequest& request);
