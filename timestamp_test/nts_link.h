@@ -17,7 +17,6 @@
 #include "reply_receive.h"
 #include "udp_client.h"
 
-inline constexpr int NtsKeDefaultPort = 4460;
 // Key exchanges in a run, the first included.
 inline constexpr int MaxNtsKeyExchanges = 16;
 
