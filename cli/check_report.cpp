@@ -1,7 +1,6 @@
 #include "check_report.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "printable_text.h"
@@ -39,25 +38,6 @@ std::string PluginText(const std::string& text) {
 }
 
 }  // namespace
-
-double TCheckValues::LargerOffsetUs() const {
-  return std::max(std::fabs(RxOffsetUs), std::fabs(TxOffsetUs));
-}
-
-TCheckValues CheckValuesOf(const TRunSummary& summary, const TReplyCounts& server) {
-  return {summary.ServerDiffUs.Median,
-          summary.ServerDiffUs.P99,
-          summary.RXOffsetUs.Median,
-          summary.TXOffsetUs.Median,
-          server.Stale,
-          server.KissOfDeath,
-          std::nullopt,
-          std::nullopt};
-}
-
-bool TCheckValues::NtsFailed() const {
-  return Nts && (Nts->AuthenticReplies == 0 || Nts->CertificateDaysLeft < 0);
-}
 
 TCheckStatus JudgeCheck(const TCheckValues& values, const TCheckThresholds& t) {
   if (values.NtsFailed()) return CheckCritical;

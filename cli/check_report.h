@@ -1,39 +1,16 @@
 #pragma once
-// ntpprobe-cli check as a monitoring plugin reports: the values it judges, the status their
-// thresholds give, and the one output line (status, summary, performance data) in the
-// conventions of the monitoring-plugins project.
+// ntpprobe-cli check as a monitoring plugin reports: the status that the thresholds give the
+// run's figures (check_values.h), and the one output line (status, summary, performance data) in
+// the conventions of the monitoring-plugins project.
 #include <optional>
 #include <string>
 
-#include "interleaved_values.h"
-#include "nts_link.h"
+#include "check_values.h"
 #include "reply_quality.h"
-#include "summary_stats.h"
 #include "threshold_range.h"
 
 // Plugin exit codes; the status word of each is its name in capitals.
 enum TCheckStatus : int { CheckOk = 0, CheckWarning = 1, CheckCritical = 2, CheckUnknown = 3 };
-
-struct TCheckValues {
-  double TxRxMedianUs = 0;  // the test server's exact TX - RX
-  double TxRxP99Us = 0;
-  double RxOffsetUs = 0;  // medians of the exact offsets from the reference mid time
-  double TxOffsetUs = 0;
-  int Stale = 0;  // the test server's stale replies
-  int KissOfDeath = 0;
-  std::optional<TInterleavedSummary> Pairs;  // with --interleaved only
-  std::optional<TNtsLinkReport> Nts;         // with --nts only
-
-  // What the offset thresholds judge: the larger magnitude of the two median offsets.
-  double LargerOffsetUs() const;
-  // What the stale thresholds judge: replies that gave the run no fresh time.
-  int StaleAndKissOfDeath() const { return Stale + KissOfDeath; }
-  // Asked with pairs, and fewer than half of them were answered interleaved: the server's
-  // transmit error is not known, whatever the other figures say.
-  bool TooFewInterleaved() const { return Pairs && 2 * Pairs->Answered < Pairs->Pairs; }
-  // Asked with NTS, and no reply was authenticated, or the certificate has expired.
-  bool NtsFailed() const;
-};
 
 inline constexpr int DefaultWarnCertDays = 28;
 inline constexpr int DefaultCritCertDays = 7;
@@ -48,7 +25,6 @@ struct TCheckThresholds {
   int CritCertDays = DefaultCritCertDays;
 };
 
-TCheckValues CheckValuesOf(const TRunSummary& summary, const TReplyCounts& server);
 // CRITICAL when NTS failed; else UNKNOWN when too few pairs were answered interleaved, else
 // CRITICAL when a critical range or the certificate's days alert, else WARNING when a warning
 // range or they do, else OK.

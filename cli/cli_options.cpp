@@ -11,6 +11,7 @@
 #include "clock_choice.h"
 #include "clock_warp.h"
 #include "exit_codes.h"
+#include "metrics_file.h"
 #include "ntpprobe_version.h"
 #include "printable_text.h"
 #include "server_option.h"
@@ -35,6 +36,7 @@ CLI::App* AddRunCommand(CLI::App& app, TRunOptions& options) {
       ->type_name("FILE");
   run->add_option("--png", options.PngPath, "Draw the four result charts into a PNG image")
       ->type_name("FILE");
+  AddMetricsOption(*run, options.MetricsPath);
   run->add_flag("--quiet", options.Quiet, "No progress bar");
   return run;
 }
@@ -153,8 +155,46 @@ CLI::App* AddCheckCommand(CLI::App& app, TCheckOptions& options) {
       "--crit-stale; the reference always). The values come only from the calls with valid "
       "replies from both servers.");
   AddServerPairOptions(*check, options);
+  AddMetricsOption(*check, options.MetricsPath);
   AddThresholdOptions(*check, options.Thresholds);
   return check;
+}
+
+CLI::App* AddLoadCommand(CLI::App& app, TLoadOptions& options, std::optional<int>& hostPort) {
+  CLI::App* load = app.add_subcommand(
+      "load",
+      "Load ramp: requests at growing rates from many sources to one server you run; loss, "
+      "TX - RX, round trip and (with --interleaved) TX error per step");
+  load->add_option("SERVER", options.Server,
+                   "Server: host name, IPv4 or IPv6 address; HOST:PORT, [IPV6]:PORT")
+      ->required()
+      ->transform(ServerForm(hostPort));
+  AddPortOption(*load, options.Port);
+  load->add_option("--rates", options.Rates, "Requests a second of the first and last step")
+      ->type_name("FROM:TO")
+      ->capture_default_str();
+  load->add_option("--factor", options.Factor, "Each step's rate over the one before")
+      ->type_name("F")
+      ->capture_default_str();
+  load->add_option("--step", options.Step, "Seconds each step sends")
+      ->type_name("SECONDS")
+      ->capture_default_str();
+  load->add_option("--sources", options.Sources, "UDP sources (sockets) sending the requests")
+      ->type_name("N")
+      ->capture_default_str();
+  load->add_flag("--interleaved", options.Interleaved,
+                 "Half the sources ask in interleaved pairs: the server's TX error per step");
+  load->add_option("--max-loss", options.MaxLoss,
+                   "Stop after the first step that lost more than this share of its requests")
+      ->type_name("PERCENT")
+      ->capture_default_str();
+  load->add_flag("--allow-public", options.AllowPublic,
+                 "Allow a server outside loopback, private and link-local addresses: only a "
+                 "server you run");
+  load->add_flag("--json", options.Json, "Print one JSON object instead of the table");
+  load->add_option("--csv", options.CsvPath, "Write one CSV row per step")->type_name("FILE");
+  load->add_flag("--quiet", options.Quiet, "No progress lines");
+  return load;
 }
 
 }  // namespace
@@ -168,6 +208,7 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
   app.require_subcommand(1);
   app.failure_message(FailureMessage);
   std::optional<int> versionHostPort;
+  std::optional<int> loadHostPort;
   const struct {
     CLI::App* Command;
     TCommand Kind;
@@ -176,6 +217,7 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
       {AddVersionCommand(app, options.Version, versionHostPort), TCommand::Version},
       {AddClockSequenceCommand(app, options.ClockSequence), TCommand::ClockSequence},
       {AddCheckCommand(app, options.Check), TCommand::Check},
+      {AddLoadCommand(app, options.Load, loadHostPort), TCommand::Load},
   };
 
   try {
@@ -196,5 +238,6 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
     if (command.Command->parsed()) options.Command = command.Kind;
   }
   options.Version.Port = versionHostPort.value_or(options.Version.Port);
+  options.Load.Port = loadHostPort.value_or(options.Load.Port);
   return {options, ExitSuccess};
 }

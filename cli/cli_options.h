@@ -11,12 +11,13 @@
 #include "server_pair_options.h"
 #include "threshold_range.h"
 
-enum class TCommand { Run, Version, ClockSequence, Check };
+enum class TCommand { Run, Version, ClockSequence, Check, Load };
 
 struct TRunOptions : TServerPairOptions {
   bool Json = false;
   std::string CsvPath;
   std::string PngPath;
+  std::string MetricsPath;
   bool Quiet = false;
 };
 
@@ -36,6 +37,23 @@ struct TClockSequenceOptions {
 
 struct TCheckOptions : TServerPairOptions {
   TCheckThresholds Thresholds;
+  std::string MetricsPath;
+};
+
+// The load ramp's options as typed: the numbers are read, and judged, by the command.
+struct TLoadOptions {
+  std::string Server;
+  int Port = TUdpClient::DefaultPort;
+  std::string Rates = "1000:64000";
+  std::string Factor = "2";
+  std::string Step = "2";
+  std::string Sources = "256";
+  std::string MaxLoss = "20";
+  bool Interleaved = false;
+  bool AllowPublic = false;
+  bool Json = false;
+  std::string CsvPath;
+  bool Quiet = false;
 };
 
 struct TCliOptions {
@@ -44,6 +62,7 @@ struct TCliOptions {
   TVersionOptions Version;
   TClockSequenceOptions ClockSequence;
   TCheckOptions Check;
+  TLoadOptions Load;
 };
 
 struct TParseOutcome {

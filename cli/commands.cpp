@@ -20,6 +20,8 @@ int RunParsedCommand(const TCliOptions& options, std::ostream& out, std::ostream
       return ClockSequenceCommand(options.ClockSequence, out, err);
     case TCommand::Check:
       return CheckCommand(options.Check, out);
+    case TCommand::Load:
+      return LoadCommand(options.Load, out, err);
   }
   return ExitBadUsage;
 }

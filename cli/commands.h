@@ -21,5 +21,9 @@ int VersionCommand(const TVersionOptions& options, std::ostream& out, std::ostre
 int CheckCommand(const TCheckOptions& options, std::ostream& out,
                  const THostResolver& resolver = SystemResolver());
 
+// Reports the steps made also when Ctrl-C or a socket error ends the ramp.
+int LoadCommand(const TLoadOptions& options, std::ostream& out, std::ostream& err,
+                const THostResolver& resolver = SystemResolver());
+
 // Parses the command line and runs the command; the whole program.
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

@@ -6,6 +6,7 @@ enum TExitCode : int {
   ExitRuntimeError = 1,  // a socket error, or an output file that cannot be written
   ExitBadUsage = 2,
   ExitClockBackwards = 3,
+  ExitInterrupted = 130,  // Ctrl-C ended a load ramp (128 + SIGINT, as shells report it)
 };
 
 constexpr TExitCode ClockSequenceExitCode(bool passed) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ke_client.h"
+#include "nts_error.h"
 #include "nts_session.h"
 
 namespace {
@@ -54,10 +55,18 @@ void TNtsLink::KeyExchange() {
     SpentCookiesUsed += Session->Session.Counts().CookiesSpent;
     ++Facts.ReKeys;
   }
-  const TNtsKeResult exchange = RunNtsKeyExchange(
-      {Host, Options.KePort, Options.CaFile, DefaultNtsKeTimeoutMs, Options.Resolver});
+  const auto exchange = [&] {
+    try {
+      return RunNtsKeyExchange(
+          {Host, Options.KePort, Options.CaFile, DefaultNtsKeTimeoutMs, Options.Resolver});
+    } catch (const ENtsError& e) {
+      if (Facts.ReKeys == 0) Facts.KeyExchangeFailure = e.Cause();
+      throw;
+    }
+  }();
   Session = std::make_unique<TSessionState>(exchange);
   if (Facts.ReKeys > 0) return;
+  Facts.KeyExchangeDone = true;
   Facts.KeyExchangeMs = exchange.DurationMs;
   Facts.NtpHost = exchange.NtpHost;
   Facts.NtpPort = exchange.NtpPort;
@@ -65,6 +74,7 @@ void TNtsLink::KeyExchange() {
   Facts.CertificateSubject = exchange.Certificate.Subject;
   Facts.CertificateIssuer = exchange.Certificate.Issuer;
   Facts.CertificateNotAfter = UtcText(exchange.Certificate.NotAfter);
+  Facts.CertificateNotAfterUnix = exchange.Certificate.NotAfter.time_since_epoch().count();
   Facts.CertificateDaysLeft = exchange.Certificate.DaysLeft;
 }
 

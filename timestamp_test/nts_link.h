@@ -9,6 +9,7 @@
 // they are used up, a request without a cookie is not sent. The NTS client itself lives in nts/;
 // a build without it has no NTS links.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -28,8 +29,10 @@ struct TNtsLinkOptions {
 
 // What NTS did on a link in the last run, for the results.
 struct TNtsLinkReport {
-  double KeyExchangeMs = 0;  // the run's first key exchange, connection included
-  std::string NtpHost;       // where NTP went: the key exchange's Server and Port records
+  bool KeyExchangeDone = false;    // the run's first key exchange succeeded
+  std::string KeyExchangeFailure;  // why it failed, when it did ("connection refused")
+  double KeyExchangeMs = 0;        // the run's first key exchange, connection included
+  std::string NtpHost;             // where NTP went: the key exchange's Server and Port records
   int NtpPort = 0;
   int Aead = 0;
   int CookiesReceived = 0;  // in authentic replies, over all key exchanges of the run
@@ -41,7 +44,8 @@ struct TNtsLinkReport {
   int NotSent = 0;  // requests without a cookie once the key exchanges were used up
   std::string CertificateSubject;
   std::string CertificateIssuer;
-  std::string CertificateNotAfter;  // "YYYY-MM-DD HH:MM:SS UTC"
+  std::string CertificateNotAfter;           // "YYYY-MM-DD HH:MM:SS UTC"
+  std::int64_t CertificateNotAfterUnix = 0;  // the same, in seconds since 1970-01-01 UTC
   int CertificateDaysLeft = 0;
 };
 

@@ -26,14 +26,17 @@ void TReplyCounts::Add(TReplyVerdict verdict, const TNTPPacket& reply, int reply
     case TReplyVerdict::KissOfDeath:
       ++KissOfDeath;
       KissCodes.insert(KissCode(reply));
+      ++KissOfDeathByCode[KissCode(reply)];
       break;
     case TReplyVerdict::Invalid:
       ++Invalid;
       for (std::string& reason : InvalidReplyReasons(reply, replyLength)) {
+        ++InvalidByReason[reason];
         InvalidReasons.insert(std::move(reason));
       }
       break;
     case TReplyVerdict::Valid:
+      LastValid = reply;
       break;
   }
 }

@@ -2,6 +2,8 @@
 // Checks of the replies of a run that the sample store does not make: stale, kiss-o'-death
 // and invalid replies (see reply_rules.h), counted per server, and which calls had a valid
 // sample from both servers. Reported only; the stored samples stay as they are.
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -12,9 +14,13 @@ struct TReplyCounts {
   int Stale = 0;
   int KissOfDeath = 0;
   std::set<std::string> KissCodes;
+  std::map<std::string, int> KissOfDeathByCode;  // the replies of each kiss code
   int Invalid = 0;
   std::set<std::string> InvalidReasons;  // "LI 3", "stratum 16", ...
-  int NotSent = 0;  // calls whose request did not go out (NTS without a cookie)
+  std::map<std::string, int>
+      InvalidByReason;                  // the replies with each reason (a reply may have several)
+  std::optional<TNTPPacket> LastValid;  // the header of the last valid reply
+  int NotSent = 0;                      // calls whose request did not go out (NTS without a cookie)
 
   // replyLength: the bytes that the call's receive took, 0 when no datagram answered in time.
   void Add(const TNTPPacket& request, const TNTPPacket& reply, int replyLength = NTPPacketSize);

@@ -252,3 +252,48 @@ TEST(CliOutputFiles, ChartRendererOfAnotherInterfaceVersionIsRefusedBeforeTheRun
     EXPECT_FALSE(fs::exists(folder / "x.png"));
   }
 }
+
+namespace {
+
+// --metrics of run and check: checked before the first request like --csv, written after a
+// failed run too (its probe failed), and in place of the previous file with no other left.
+TEST(CliOutputFiles, MetricsFileOfRunAndCheck) {
+  TNtpResponder server("127.0.0.1");
+  TTempFolder folder;
+  const std::string missing = (folder / "missing" / "ntpprobe.prom").string();
+  const TCliOutcome runRefused = RunCliProcess(ShortRun(server, {"--metrics", missing}));
+  EXPECT_EQ(runRefused.ExitCode, 1);
+  EXPECT_EQ(runRefused.Err,
+            "ntpprobe-cli: cannot write " + missing + ": No such file or directory\n");
+  const std::vector<std::string> check{
+      "check", "127.0.0.1", "127.0.0.1", "--port", std::to_string(server.Port()), "--calls", "20"};
+  std::vector<std::string> args = check;
+  args.insert(args.end(), {"--metrics", missing});
+  const TCliOutcome checkRefused = RunCliProcess(args);
+  EXPECT_EQ(checkRefused.ExitCode, 3);
+  EXPECT_EQ(checkRefused.Out,
+            "NTPPROBE UNKNOWN - cannot write " + missing + ": No such file or directory\n");
+  EXPECT_EQ(server.RequestCount(), 0u);
+
+  const fs::path file = folder / "ntpprobe.prom";
+  WriteFile(file, "ntpprobe_probe_success 1\n");
+  const TCliOutcome failed =
+      RunCliProcess({"run", "127.0.0.1", "127.0.0.1:" + std::to_string(ClosedUdpPort()), "--port",
+                     std::to_string(server.Port()), "--quiet", "--metrics", file.string()});
+  EXPECT_EQ(failed.ExitCode, 1);
+  std::string metrics = ReadWholeFile(file);
+  EXPECT_NE(metrics.find("\nntpprobe_probe_success 0\n"), std::string::npos) << metrics;
+  EXPECT_NE(metrics.find("\nntpprobe_calls 0\n"), std::string::npos) << metrics;
+
+  args = check;
+  args.insert(args.end(), {"--metrics", file.string()});
+  const TCliOutcome checked = RunCliProcess(args);
+  EXPECT_EQ(checked.ExitCode, 0) << checked.Out;
+  metrics = ReadWholeFile(file);
+  EXPECT_NE(metrics.find("\nntpprobe_probe_success 1\n"), std::string::npos) << metrics;
+  EXPECT_NE(metrics.find("\nntpprobe_calls 20\n"), std::string::npos) << metrics;
+  EXPECT_NE(metrics.find("\nntpprobe_paired_calls 19\n"), std::string::npos) << metrics;
+  EXPECT_EQ(FolderNames(folder.Folder()), std::vector<std::string>{"ntpprobe.prom"});
+}
+
+}  // namespace

@@ -194,11 +194,18 @@ TResponderRule InterleavedReply(TInterleavedPlan plan) {
   struct TState {
     std::map<std::uint64_t, TNTPTimestamp> WrittenTransmit;  // by the reply's Receive
     std::size_t Interleaved = 0;                             // interleaved replies so far
+    std::deque<std::int64_t> RecentArrivalsNs;               // within the rate window
   };
   // Shared by the rule's copies; used on the responder's thread only.
   auto state = std::make_shared<TState>();
   return [plan = std::move(plan), state](const TReceivedRequest& request) {
     TNtpReplyPlan reply = plan.Reply;
+    const std::int64_t arrivalNs = request.Arrival.TotalNanoseconds();
+    const std::int64_t windowNs = std::chrono::nanoseconds(plan.RateWindow).count();
+    state->RecentArrivalsNs.push_back(arrivalNs);
+    while (state->RecentArrivalsNs.front() <= arrivalNs - windowNs) {
+      state->RecentArrivalsNs.pop_front();
+    }
     const TNTPTimestamp arrival = NtpTimestampFromReading(request.Arrival);
     reply.Receive = MakeTimestamp(LoadBigEndian32(arrival.Seconds.data()),
                                   LoadBigEndian32(arrival.Fraction.data()) | 1);
@@ -208,7 +215,12 @@ TResponderRule InterleavedReply(TInterleavedPlan plan) {
       const TNTPTimestamp written = *reply.Transmit;
       const auto entry = state->WrittenTransmit.find(originate);
       if (entry != state->WrittenTransmit.end()) {
-        const std::int64_t errorNs = plan.TxErrorsNs[state->Interleaved++ % plan.TxErrorsNs.size()];
+        const double rate = static_cast<double>(state->RecentArrivalsNs.size()) * 1e9 /
+                            static_cast<double>(windowNs);
+        const std::int64_t errorNs =
+            plan.TxErrorAtRate ? plan.TxErrorAtRate(rate)
+                               : plan.TxErrorsNs[state->Interleaved % plan.TxErrorsNs.size()];
+        ++state->Interleaved;
         reply.Originate = TimestampAt(request.Bytes, 32);
         reply.Transmit = AddNanoseconds(entry->second, errorNs);
         state->WrittenTransmit.erase(entry);

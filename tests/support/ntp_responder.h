@@ -82,6 +82,11 @@ struct TInterleavedPlan {
   // Every reply's other fields; Originate, Receive and Transmit are left to the mode.
   TNtpReplyPlan Reply{};
   std::vector<std::int64_t> TxErrorsNs{0};
+  // Given: the error of an interleaved reply is this function of the requests a second the
+  // rule saw in the last RateWindow (all requests, counted at their arrival), in place of
+  // TxErrorsNs: a server whose transmit timestamps worsen under load.
+  std::function<std::int64_t(double requestsPerSecond)> TxErrorAtRate{};
+  std::chrono::milliseconds RateWindow{100};
 };
 TResponderRule InterleavedReply(TInterleavedPlan plan = {});
 // Whether a client request asks for the interleaved mode.

@@ -1,0 +1,289 @@
+// The load ramp on Linux: one connected UDP socket per source, requests paced on the
+// monotonic clock and sent in batches with sendmmsg, replies read with recvmmsg together with
+// the kernel's receive time, all on one thread that epoll wakes for a reply or the next send.
+#include <arpa/inet.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <random>
+
+#include "address_scope.h"
+#include "load_ledger.h"
+#include "load_ramp.h"
+#include "pacer.h"
+#include "socket_address.h"
+
+namespace {
+
+constexpr int MaxBatch = 64;
+constexpr std::int64_t LoadSendGraceNs = 10'000'000;
+// A sender this many requests behind its times sends at least MinBehindBatch to one source in
+// one call: one call a request would cost more than the requests. Less far behind, each source
+// in turn takes one, so that pairs and sources stay evenly spread.
+constexpr std::uint64_t FarBehind = 64;
+constexpr std::uint64_t MinBehindBatch = 16;
+// Sources of a loopback server bind 127.1.0.1, 127.1.0.2, ...: the server sees N clients.
+constexpr std::uint32_t FirstSourceAddress = 0x7F010001;
+// Room for a datagram a little longer than a plain reply; longer ones are cut (and judged).
+constexpr std::size_t ReceiveSize = 64;
+
+volatile std::sig_atomic_t InterruptCaught = 0;
+
+extern "C" void OnInterrupt(int) {
+  InterruptCaught = 1;
+}
+
+// Ctrl-C sets a flag while the ramp runs; without SA_RESTART a wait ends at once.
+class TInterruptCatch {
+ public:
+  explicit TInterruptCatch(bool active) : Active(active) {
+    InterruptCaught = 0;
+    if (!Active) return;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &Previous);
+  }
+  ~TInterruptCatch() {
+    if (Active) sigaction(SIGINT, &Previous, nullptr);
+  }
+  TInterruptCatch(const TInterruptCatch&) = delete;
+  TInterruptCatch& operator=(const TInterruptCatch&) = delete;
+
+ private:
+  bool Active;
+  struct sigaction Previous {};
+};
+
+std::int64_t ClockNs(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Port unreachable reaches a connected socket as ECONNREFUSED: "connection reset", as in run.
+[[noreturn]] void ThrowErrno(int error) {
+  ThrowSocketError(error == ECONNREFUSED ? SocketErrorConnectionReset : error);
+}
+
+std::string AddressText(const TIpAddress& address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  const int family = address.Family == TAddressFamily::IPv4 ? AF_INET : AF_INET6;
+  inet_ntop(family, address.Bytes.data(), text, sizeof text);
+  return text;
+}
+
+// The sources' sockets, each connected to the server, and the epoll set that watches them.
+class TLoadSources {
+ public:
+  TLoadSources(const TIpAddress& server, int port, int count) {
+    Poll = epoll_create1(EPOLL_CLOEXEC);
+    if (Poll < 0) ThrowErrno(errno);
+    const bool ownAddresses = server.Family == TAddressFamily::IPv4 && IsLoopbackAddress(server);
+    const TSocketAddress peer = ToSocketAddress(server, static_cast<std::uint16_t>(port));
+    std::uint32_t nextAddress = FirstSourceAddress;
+    for (int i = 0; i < count; ++i) {
+      const int fd = ::socket(SystemFamily(server.Family), SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) ThrowErrno(errno);
+      Sockets.push_back(fd);
+      TSocketAddress local = AnyAddress(server.Family);
+      if (ownAddresses) {
+        if (TIpAddress::FromIPv4(nextAddress) == server) ++nextAddress;
+        local = ToSocketAddress(TIpAddress::FromIPv4(nextAddress++), 0);
+      }
+      const int on = 1;
+      setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+      if (::bind(fd, local.Get(), local.Size) != 0) ThrowErrno(errno);
+      if (::connect(fd, peer.Get(), peer.Size) != 0) ThrowErrno(errno);
+      epoll_event event{};
+      event.events = EPOLLIN;
+      event.data.u32 = static_cast<std::uint32_t>(i);
+      if (epoll_ctl(Poll, EPOLL_CTL_ADD, fd, &event) != 0) ThrowErrno(errno);
+    }
+    Addresses = ownAddresses ? count : 1;
+  }
+  ~TLoadSources() {
+    for (const int fd : Sockets) ::close(fd);
+    if (Poll >= 0) ::close(Poll);
+  }
+  TLoadSources(const TLoadSources&) = delete;
+  TLoadSources& operator=(const TLoadSources&) = delete;
+
+  std::size_t Count() const { return Sockets.size(); }
+  int Addresses = 0;
+
+  // Sends the packets from source as one batch (more calls only if the system takes less).
+  void Send(std::uint32_t source, const TNTPPacket* packets, int count) {
+    std::array<mmsghdr, MaxBatch> messages{};
+    std::array<iovec, MaxBatch> parts{};
+    for (int i = 0; i < count; ++i) {
+      parts[i] = {const_cast<TNTPPacket*>(&packets[i]), NTPPacketSize};
+      messages[i].msg_hdr.msg_iov = &parts[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    for (int done = 0; done < count;) {
+      const int sent = sendmmsg(Sockets[source], messages.data() + done,
+                                static_cast<unsigned>(count - done), MSG_NOSIGNAL);
+      if (sent < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(errno);
+      }
+      done += sent;
+    }
+  }
+
+  // Waits up to timeoutNs for replies and hands every datagram waiting to the ledger.
+  void Receive(TLoadLedger& ledger, std::int64_t timeoutNs) {
+    std::array<epoll_event, MaxBatch> events;
+    const timespec timeout{static_cast<time_t>(timeoutNs / 1'000'000'000),
+                           static_cast<long>(timeoutNs % 1'000'000'000)};
+    const int ready = epoll_pwait2(Poll, events.data(), MaxBatch, &timeout, nullptr);
+    if (ready < 0) {
+      if (errno == EINTR) return;
+      ThrowErrno(errno);
+    }
+    for (int i = 0; i < ready; ++i) ReadAll(events[i].data.u32, ledger);
+  }
+
+ private:
+  void ReadAll(std::uint32_t source, TLoadLedger& ledger) {
+    for (;;) {
+      for (int i = 0; i < MaxBatch; ++i) {
+        Parts[i] = {Buffers[i].data(), ReceiveSize};
+        Messages[i].msg_hdr = {};
+        Messages[i].msg_hdr.msg_iov = &Parts[i];
+        Messages[i].msg_hdr.msg_iovlen = 1;
+        Messages[i].msg_hdr.msg_control = Controls[i].data();
+        Messages[i].msg_hdr.msg_controllen = Controls[i].size();
+      }
+      const int got = recvmmsg(Sockets[source], Messages.data(), MaxBatch, MSG_DONTWAIT, nullptr);
+      if (got < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        if (errno == EINTR) continue;
+        ThrowErrno(errno);
+      }
+      for (int i = 0; i < got; ++i) {
+        ledger.TakeReply(source, Buffers[i].data(), static_cast<int>(Messages[i].msg_len),
+                         ReceiveTimeNs(Messages[i].msg_hdr));
+      }
+      if (got < MaxBatch) return;
+    }
+  }
+
+  // The kernel's receive time of a datagram, else the clock now.
+  static std::int64_t ReceiveTimeNs(msghdr& message) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+        timespec stamp;
+        std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+        return static_cast<std::int64_t>(stamp.tv_sec) * 1'000'000'000 + stamp.tv_nsec;
+      }
+    }
+    return ClockNs(CLOCK_REALTIME);
+  }
+
+  std::vector<int> Sockets;
+  int Poll = -1;
+  std::array<mmsghdr, MaxBatch> Messages{};
+  std::array<iovec, MaxBatch> Parts{};
+  std::array<std::array<std::uint8_t, ReceiveSize>, MaxBatch> Buffers{};
+  std::array<std::array<char, CMSG_SPACE(sizeof(timespec))>, MaxBatch> Controls{};
+};
+
+// One step: sends at the pacer's times, each source in turn (a backlog spread over the sources
+// in batches), then waits for the replies. A generator that falls behind
+// catches up, and the time that took lowers the achieved rate; one far behind stops at twice the
+// step's time. False when Ctrl-C ended the step.
+bool RunStep(TLoadSources& sources, TLoadLedger& ledger, double rate, double seconds,
+             std::uint32_t& nextSource) {
+  const TPacer pacer(rate, seconds);
+  const auto hardEndNs = static_cast<std::int64_t>(2 * seconds * 1e9);
+  const auto sourceCount = static_cast<std::uint64_t>(sources.Count());
+  std::array<TNTPPacket, MaxBatch> batch;
+  const std::int64_t start = ClockNs(CLOCK_MONOTONIC);
+  std::int64_t lastSendNs = 0;  // after the start, when the last request was due and sent
+  std::uint64_t sent = 0;
+  for (;;) {
+    if (InterruptCaught) return false;
+    const std::int64_t now = ClockNs(CLOCK_MONOTONIC);
+    const std::uint64_t due = pacer.DueAt(now - start);
+    if (sent < due) lastSendNs = now - start;
+    while (sent < due) {
+      const std::uint64_t backlog = due - sent;
+      std::uint64_t share = (backlog + sourceCount - 1) / sourceCount;
+      if (backlog >= FarBehind) share = std::max(share, MinBehindBatch);
+      const int count = static_cast<int>(std::min<std::uint64_t>(share, MaxBatch));
+      const std::int64_t wallNs = ClockNs(CLOCK_REALTIME);
+      for (int i = 0; i < count; ++i) batch[i] = ledger.NextRequest(nextSource, wallNs);
+      sources.Send(nextSource, batch.data(), count);
+      sent += count;
+      nextSource = static_cast<std::uint32_t>((nextSource + 1) % sourceCount);
+    }
+    if (sent >= pacer.Planned() || now - start >= hardEndNs) break;
+    const std::int64_t untilNext = start + pacer.DueTimeNs(sent) - ClockNs(CLOCK_MONOTONIC);
+    sources.Receive(ledger, std::max<std::int64_t>(untilNext, 0));
+  }
+  const std::int64_t waitEnd = ClockNs(CLOCK_MONOTONIC) + LoadReplyWaitNs;
+  for (std::int64_t now = ClockNs(CLOCK_MONOTONIC); now < waitEnd; now = ClockNs(CLOCK_MONOTONIC)) {
+    if (InterruptCaught) return false;
+    sources.Receive(ledger, waitEnd - now);
+  }
+  // Evenly paced, the last request leaves one interval before the step's end; a busy machine
+  // may wake the sender up to LoadSendGraceNs late for it without lowering the rate.
+  const double lateSeconds = static_cast<double>(lastSendNs - LoadSendGraceNs) * 1e-9 + 1 / rate;
+  ledger.FinishStep(std::max(seconds, lateSeconds));
+  return true;
+}
+
+}  // namespace
+
+bool LoadSupported() {
+  return true;
+}
+
+TLoadReport RunLoadRamp(const TLoadPlan& plan, const TIpAddress& address, int port,
+                        const TLoadHooks& hooks) {
+  TLoadReport report;
+  report.AddressText = AddressText(address);
+  report.Port = port;
+  report.Sources = plan.Sources;
+  const TInterruptCatch interrupt(hooks.CatchInterrupt);
+  const std::vector<double> rates = RampRates(plan);
+  // Half the sources ask in interleaved pairs, the other half in basic mode.
+  std::vector<bool> interleaved(static_cast<std::size_t>(plan.Sources));
+  for (std::size_t i = 0; i < interleaved.size(); ++i)
+    interleaved[i] = plan.Interleaved && i % 2 == 0;
+  std::random_device seed;
+  TLoadLedger ledger(TLoadLedger::CapacityFor(rates.back()), seed(), interleaved);
+  std::size_t stepsMade = 0;
+  try {
+    TLoadSources sources(address, port, plan.Sources);
+    report.SourceAddresses = sources.Addresses;
+    std::uint32_t nextSource = 0;
+    for (std::size_t k = 0; k < rates.size(); ++k) {
+      ledger.StartStep(rates[k], plan.Interleaved);
+      if (!RunStep(sources, ledger, rates[k], plan.StepSeconds, nextSource)) {
+        report.Stop = TLoadStop::Interrupted;
+        break;
+      }
+      ++stepsMade;
+      if (hooks.OnStep) hooks.OnStep(ledger.Steps().back());
+      if (const auto stop = StopAfterStep(ledger.Steps().back(), plan, k + 1 == rates.size())) {
+        report.Stop = *stop;
+        break;
+      }
+    }
+  } catch (const ESocketError& e) {
+    report.Stop = TLoadStop::SocketError;
+    report.Error = e;
+  }
+  report.Steps.assign(ledger.Steps().begin(), ledger.Steps().begin() + stepsMade);
+  return report;
+}
