@@ -49,21 +49,22 @@ int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostRes
     // The reference is always held to the half rule: the stale ranges judge the test server.
     const bool staleRanges = thresholds.WarnStale || thresholds.CritStale;
     std::string problems;
-    for (const std::string& problem : {ServerProblems("reference server", options.Reference,
-                                                      quality.Reference, storedCalls, true),
-                                       ServerProblems("test server", options.Server, quality.Server,
-                                                      storedCalls, !staleRanges)}) {
+    const std::string reference = run.Test->Reference().HostAndNtpAddress();
+    const std::string server = run.Test->Server().HostAndNtpAddress();
+    for (const std::string& problem :
+         {ServerProblems("reference server", reference, quality.Reference, storedCalls, true),
+          ServerProblems("test server", server, quality.Server, storedCalls, !staleRanges)}) {
       if (!problem.empty()) problems += (problems.empty() ? "" : "; ") + problem;
     }
     if (problems.empty() && !values) {
-      problems = "test server " + options.Server + ": no call with valid replies from both servers";
+      problems = "test server " + server + ": no call with valid replies from both servers";
     }
     if (!problems.empty()) {
       out << CheckProblemLine(CheckCritical, problems, values, thresholds) << '\n';
       return CheckCritical;
     }
     const TCheckStatus status = JudgeCheck(*values, thresholds);
-    out << CheckResultLine(status, options.Server, *values, thresholds) << '\n';
+    out << CheckResultLine(status, server, *values, thresholds) << '\n';
     return status;
   } catch (const std::exception& e) {
     out << CheckProblemLine(CheckUnknown, e.what()) << '\n';

@@ -83,8 +83,14 @@ std::string ServerProblems(const std::string& server, const std::string& host,
   const auto add = [&](const std::string& problem) {
     problems += (problems.empty() ? "" : ", ") + problem;
   };
-  if (counts.Stale >= storedCalls) {
-    add("no reply to " + std::to_string(counts.Stale) + of + " requests");
+  // Calls whose request NTS could not send (its key exchanges used up) asked nothing.
+  const int sent = storedCalls - counts.NotSent;
+  if (counts.NotSent > 0) {
+    add(std::to_string(counts.NotSent) + of + " requests not sent (no NTS key exchange left)");
+  }
+  if (sent > 0 && counts.Stale >= sent) {
+    add("no reply to " + std::to_string(counts.Stale) + " of " + std::to_string(sent) +
+        " requests");
   } else {
     if (counts.Invalid > 0) {
       add(ListText(counts.InvalidReasons) + " in " + std::to_string(counts.Invalid) + of +
@@ -120,7 +126,8 @@ std::string NtsPerfData(const TNtsLinkReport& nts, const TCheckThresholds& t) {
   return PerfData("nts_ke_ms", Decimal(nts.KeyExchangeMs, 3), "ms", {}, {}, "0") + " " +
          PerfData("cert_days", std::to_string(nts.CertificateDaysLeft), "", below(t.WarnCertDays),
                   below(t.CritCertDays), "") +
-         " " + PerfData("auth_failures", std::to_string(nts.AuthFailures), "", {}, {}, "0");
+         " " + PerfData("auth_failures", std::to_string(nts.AuthFailures), "", {}, {}, "0") + " " +
+         PerfData("not_sent", std::to_string(nts.NotSent), "", {}, {}, "0");
 }
 
 std::string PerfDataOf(const TCheckValues& v, const TCheckThresholds& t) {
@@ -164,6 +171,7 @@ std::string CheckResultLine(TCheckStatus status, const std::string& serverHost,
         ", auth failures " + std::to_string(nts.AuthFailures) + ", certificate " +
         (nts.CertificateDaysLeft < 0 ? std::string("expired")
                                      : std::to_string(nts.CertificateDaysLeft) + " days left");
+    if (nts.NotSent > 0) summary += ", not sent " + std::to_string(nts.NotSent);
   }
   return CheckProblemLine(status, summary) + " | " + PerfDataOf(v, t);
 }

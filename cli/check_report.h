@@ -31,10 +31,11 @@ struct TCheckThresholds {
 TCheckStatus JudgeCheck(const TCheckValues& values, const TCheckThresholds& thresholds);
 
 // What makes a check CRITICAL whatever its thresholds, for one server ("reference server",
-// "test server"), as "test server HOST: no reply to 19 of 19 requests": no fresh reply to any
-// of the stored calls; invalid replies, named by what they said ("LI 3, stratum 16 in 19 of
-// 19 replies"); and where halfRule holds, stale and KoD replies to more than half of the
-// calls, so fewer than half gave the run time. Empty when none applies.
+// "test server"), as "test server HOST: no reply to 19 of 19 requests": calls whose request
+// NTS did not send (its key exchanges used up); no fresh reply to any request sent; invalid
+// replies, named by what they said ("LI 3, stratum 16 in 19 of 19 replies"); and where halfRule
+// holds, stale and KoD replies to more than half of the calls, so fewer than half gave the run
+// time. Empty when none applies.
 std::string ServerProblems(const std::string& server, const std::string& host,
                            const TReplyCounts& counts, int storedCalls, bool halfRule);
 

@@ -17,6 +17,7 @@ TJson NtsJson(const TNtsLinkReport& nts) {
           {"auth_failures", nts.AuthFailures},
           {"nts_naks", nts.NtsNaks},
           {"authentic_replies", nts.AuthenticReplies},
+          {"not_sent", nts.NotSent},
           {"certificate",
            {{"subject", nts.CertificateSubject},
             {"issuer", nts.CertificateIssuer},

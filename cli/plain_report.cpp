@@ -81,7 +81,8 @@ void WriteNtsBlock(const char* role, const TServerInfo& server, std::ostream& ou
       << nts.NtpPort << ", AEAD " << nts.Aead << '\n';
   out << "  cookies received " << nts.CookiesReceived << ", used " << nts.CookiesUsed
       << "; authenticated replies " << nts.AuthenticReplies << ", auth failures "
-      << nts.AuthFailures << ", NTS NAKs " << nts.NtsNaks << ", re-keys " << nts.ReKeys << '\n';
+      << nts.AuthFailures << ", NTS NAKs " << nts.NtsNaks << ", re-keys " << nts.ReKeys
+      << ", not sent " << nts.NotSent << '\n';
   out << "  certificate " << PrintableText(nts.CertificateSubject) << ", issuer "
       << PrintableText(nts.CertificateIssuer) << ", not after " << nts.CertificateNotAfter << " ("
       << nts.CertificateDaysLeft << " days left)\n";
@@ -95,9 +96,9 @@ std::string InterleavedFallbackLine(const TInterleavedSummary& pairs) {
 }
 
 void WritePlainReport(const TRunResult& result, std::ostream& out) {
-  out << "Reference server " << PrintableText(result.Reference.Host)
+  out << "Reference server " << PrintableText(result.Reference.HostAsked)
       << " version: " << PrintableText(result.Reference.Version) << '\n';
-  out << "Test server " << PrintableText(result.Server.Host)
+  out << "Test server " << PrintableText(result.Server.HostAsked)
       << " version: " << PrintableText(result.Server.Version) << '\n';
   out << '\n';
   for (const std::string& line : result.QuickCheck) out << line << '\n';

@@ -36,7 +36,10 @@ void AddServerPairOptions(CLI::App& command, TServerPairOptions& pair) {
                    "timestamp error per reply; doubles the requests to the test server");
   NtsOnly(command.add_flag("--nts", pair.NtsServer,
                            "Ask the test server with NTS (RFC 8915): a key exchange, then every "
-                           "request sealed and only authenticated replies taken"));
+                           "request sealed and only authenticated replies taken; a NAK or lost "
+                           "replies bring a fresh key exchange, at most one per second of the "
+                           "run and 16 per run, after which calls without a cookie are not "
+                           "sent"));
   NtsOnly(command.add_flag("--nts-reference", pair.NtsReference,
                            "Ask the reference server with NTS as well"));
   NtsOnly(command

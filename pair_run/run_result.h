@@ -19,6 +19,8 @@ struct TServerInfo {
   int Port = 0;
   std::string Version;                // the mode-6 version text as the server sent it
   std::optional<TNtsLinkReport> Nts;  // a server asked with NTS only
+  // Host, and where NTP went when NTS sent it elsewhere (TRunServer::HostAndNtpAddress).
+  std::string HostAsked;
 };
 
 struct TRunResult {

@@ -49,9 +49,9 @@ std::unique_ptr<TRunResult> TServerPairRun::Result() const {
   const TTimestampTest& test = *Test;
   return std::make_unique<TRunResult>(TRunResult{
       {Options.Reference, Options.ReferencePortOrDefault(), RefVersion.Text,
-       NtsReportOf(test.ReferenceNts())},
-      {Options.Server, Options.ServerPortOrDefault(), TestVersion.Text,
-       NtsReportOf(test.TestNts())},
+       NtsReportOf(test.ReferenceNts()), test.Reference().HostAndNtpAddress()},
+      {Options.Server, Options.ServerPortOrDefault(), TestVersion.Text, NtsReportOf(test.TestNts()),
+       test.Server().HostAndNtpAddress()},
       test.SampleIndex(),
       Diagnostics.Lines,
       test.Samples(),

@@ -40,6 +40,7 @@ int TUdpClient::LocalPort() const {
 
 int TUdpClient::ReceiveBuffer(std::span<std::uint8_t> buffer, int timeoutMs) {
   const int length = ReceiveDatagram(buffer, timeoutMs);
+  if (length == NoDatagram) return 0;
   if (static_cast<std::size_t>(length) > buffer.size()) {
     ThrowSocketError(SocketErrorMessageTooLong);
   }

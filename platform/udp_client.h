@@ -22,6 +22,8 @@ class TUdpClient {
  public:
   static constexpr int DefaultPort = 123;
   static constexpr const char* DefaultHost = "127.0.0.1";
+  // What ReceiveDatagram returns when no datagram came in time.
+  static constexpr int NoDatagram = -1;
 
   // Opens an unconnected IPv4 socket bound to any local address and port.
   explicit TUdpClient(THostResolver resolver = SystemResolver());
@@ -49,7 +51,8 @@ class TUdpClient {
   // the buffer throws 10040 "Message too long." once its first bytes fill the buffer.
   int ReceiveBuffer(std::span<std::uint8_t> buffer, int timeoutMs);
   // As ReceiveBuffer, but a datagram longer than the buffer is no error: its first bytes fill
-  // the buffer, the rest is lost, and the result is more than buffer.size().
+  // the buffer, the rest is lost, and the result is more than buffer.size(); and a time-out
+  // returns NoDatagram, so that an empty datagram (0) is told from none.
   int ReceiveDatagram(std::span<std::uint8_t> buffer, int timeoutMs);
 
   // The local port the socket is bound to (0 when none is open); for tests and tools.

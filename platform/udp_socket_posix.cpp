@@ -61,7 +61,7 @@ int TUdpClient::ReceiveDatagram(std::span<std::uint8_t> buffer, int timeoutMs) {
     ready = ::poll(&waitFor, 1, timeoutMs);
   } while (ready < 0 && errno == EINTR);  // a signal restarts the full wait: bounded by callers
   if (ready < 0) ThrowErrno(errno);
-  if (ready == 0) return 0;
+  if (ready == 0) return NoDatagram;
 
   // MSG_TRUNC makes recv report the datagram's real length, so an oversized one is seen.
   ssize_t length;

@@ -65,7 +65,7 @@ int TUdpClient::ReceiveDatagram(std::span<std::uint8_t> buffer, int timeoutMs) {
   timeval wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
   const int ready = ::select(0, &readable, nullptr, nullptr, timeoutMs < 0 ? nullptr : &wait);
   if (ready == SOCKET_ERROR) ThrowLastError();
-  if (ready == 0) return 0;
+  if (ready == 0) return NoDatagram;
 
   // A datagram longer than the buffer fills it and fails with WSAEMSGSIZE (10040); Winsock
   // does not tell its length, only that it was longer.

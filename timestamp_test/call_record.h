@@ -28,6 +28,7 @@ struct TCallRecord {
   int RefReplyLength = 0;
   int TestReplyLength = 0;
   const TPairRecord* Pair = nullptr;  // none for a plain exchange
+  bool TestRequestSent = true;        // false: NTS had no cookie for it (TestReplyLength 0)
 
   // The request that TestReply answers.
   const TNTPPacket& TestRequest() const { return Pair ? Pair->FirstRequest : Request; }

@@ -28,9 +28,20 @@ TNTPPacket SecondPairRequest(const TNTPPacket& firstReply, const TNTPTimestamp& 
   return PairRequest(firstReply.ReceiveTimestamp, receive, transmit);
 }
 
+TReplyVerdict JudgeSecondReply(const TNTPPacket& secondRequest, const TNTPPacket& secondReply,
+                               int replyLength) {
+  if (replyLength == 0 || !NamesRequest(secondRequest, secondReply)) return TReplyVerdict::Stale;
+  // A reply that names B is fresh, whichever of B's stamps it names: judged as the reply to a
+  // request whose Transmit Timestamp was that stamp.
+  TNTPPacket named = secondRequest;
+  named.TransmitTimestamp = secondReply.OriginateTimestamp;
+  return JudgeReply(named, secondReply, replyLength);
+}
+
 TPairAnswer ClassifySecondReply(const TNTPPacket& secondRequest, const TNTPPacket& secondReply,
                                 int replyLength) {
-  if (replyLength != static_cast<int>(NTPPacketSize) || secondReply.Stratum == 0) {
+  if (replyLength != static_cast<int>(NTPPacketSize) ||
+      JudgeSecondReply(secondRequest, secondReply, replyLength) != TReplyVerdict::Valid) {
     return TPairAnswer::None;
   }
   if (secondReply.OriginateTimestamp == secondRequest.ReceiveTimestamp) {

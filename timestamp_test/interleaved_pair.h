@@ -9,6 +9,7 @@
 
 #include "clock_reading.h"
 #include "ntp_definitions.h"
+#include "reply_rules.h"
 
 // LI 0, version 4, mode 3 (client): servers keep interleaved replies for NTPv4 requests only.
 inline constexpr std::uint8_t InterleavedRequestByte0 = 0x23;
@@ -22,9 +23,13 @@ TNTPPacket FirstPairRequest(std::uint64_t originate, const TNTPTimestamp& receiv
 TNTPPacket SecondPairRequest(const TNTPPacket& firstReply, const TNTPTimestamp& receive,
                              const TNTPTimestamp& transmit);
 
+// What B's reply is worth, by the rules of any reply (JudgeReply): stale when it names neither
+// of B's stamps or none came, else a kiss-o'-death, invalid or valid.
+TReplyVerdict JudgeSecondReply(const TNTPPacket& secondRequest, const TNTPPacket& secondReply,
+                               int replyLength);
 // How the server answered request B: interleaved (Originate = B's Receive field), basic
-// (Originate = B's Transmit field), or not at all (no 48-byte reply within the wait, someone
-// else's, or a kiss-o'-death). replyLength as the exchange's receive returned it.
+// (Originate = B's Transmit field), or not at all (no valid reply to B within the wait).
+// replyLength as the exchange's receive returned it.
 enum class TPairAnswer { None, Basic, Interleaved };
 TPairAnswer ClassifySecondReply(const TNTPPacket& secondRequest, const TNTPPacket& secondReply,
                                 int replyLength);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <thread>
 
 #include "ke_client.h"
 #include "nts_error.h"
@@ -35,6 +36,8 @@ TNtsLink::~TNtsLink() = default;
 
 void TNtsLink::Start(const std::string& host) {
   Host = host;
+  RunStart = std::chrono::steady_clock::now();
+  LastSent = false;
   Facts = {};
   ReKeyDue = false;
   Session.reset();
@@ -46,6 +49,8 @@ void TNtsLink::Start(const std::string& host) {
 void TNtsLink::KeyExchange() {
   // The spent session's counts stay in the report.
   if (Session) {
+    // Key exchange k of the run begins no earlier than k seconds into it.
+    std::this_thread::sleep_until(RunStart + std::chrono::seconds(Facts.ReKeys + 1));
     SpentCookiesReceived += Session->Session.Counts().CookiesReceived;
     SpentCookiesUsed += Session->Session.Counts().CookiesSpent;
     ++Facts.ReKeys;
@@ -73,35 +78,47 @@ void TNtsLink::KeyExchange() {
   Facts.CertificateDaysLeft = exchange.Certificate.DaysLeft;
 }
 
+void TNtsLink::PrepareRequest() {
+  const bool poolEmpty = Session->Session.Cookies().Size() == 0;
+  if ((ReKeyDue || poolEmpty) && Facts.ReKeys + 1 < MaxNtsKeyExchanges) {
+    KeyExchange();
+    ReKeyDue = false;
+  }
+}
+
 int TNtsLink::Transact(TUdpClient& client, const TNTPPacket& request, TPacketBuffer& reply,
                        int waitMs) {
   using namespace std::chrono;
-  // A fresh key exchange after an NTS NAK, or when eight replies in a row were lost and the
-  // pool ran dry: once per run at most. Without a cookie no request can go out.
-  const bool poolEmpty = Session->Session.Cookies().Size() == 0;
-  if ((ReKeyDue || poolEmpty) && Facts.ReKeys == 0) KeyExchange();
-  ReKeyDue = false;
+  PrepareRequest();
   TNtsSession& session = Session->Session;
-  if (session.Cookies().Size() == 0) return 0;
+  LastSent = session.Cookies().Size() > 0;
+  if (!LastSent) {
+    ++Facts.NotSent;
+    return 0;
+  }
   const std::size_t length = session.SealRequest(request, Session->Request);
   client.SendBuffer({Session->Request.data(), length});
 
   const auto deadline = steady_clock::now() + milliseconds(waitMs);
   int waitLeft = waitMs;
   while (true) {
-    const int received = client.ReceiveBuffer(Session->Reply, waitLeft);
-    if (received == 0) return 0;
+    const int received = client.ReceiveDatagram(Session->Reply, waitLeft);
+    if (received == TUdpClient::NoDatagram) return 0;
+    // A datagram longer than the buffer is no reply of this session: dropped with the others.
+    const auto size = static_cast<std::size_t>(received);
     TNTPPacket header;
-    const TNtsReplyCheck check =
-        session.OpenReply({Session->Reply.data(), static_cast<std::size_t>(received)}, header);
-    if (check == TNtsReplyCheck::Authentic || check == TNtsReplyCheck::NtsNak) {
-      if (check == TNtsReplyCheck::Authentic) ++Facts.AuthenticReplies;
-      if (check == TNtsReplyCheck::NtsNak) {
-        ++Facts.NtsNaks;
-        ReKeyDue = true;
-      }
+    const TNtsReplyCheck check = size > Session->Reply.size()
+                                     ? TNtsReplyCheck::Malformed
+                                     : session.OpenReply({Session->Reply.data(), size}, header);
+    if (check == TNtsReplyCheck::Authentic) {
+      ++Facts.AuthenticReplies;
       std::memcpy(reply.data(), &header, NTPPacketSize);
       return NTPPacketSize;
+    }
+    if (check == TNtsReplyCheck::NtsNak) {
+      ++Facts.NtsNaks;
+      ReKeyDue = true;
+      return 0;
     }
     ++Facts.AuthFailures;
     // Whole milliseconds that are left, rounded down: the wait never grows.

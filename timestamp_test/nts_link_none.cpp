@@ -14,6 +14,8 @@ TNtsLink::~TNtsLink() = default;
 
 void TNtsLink::Start(const std::string&) {}
 
+void TNtsLink::PrepareRequest() {}
+
 int TNtsLink::Transact(TUdpClient&, const TNTPPacket&, TPacketBuffer&, int) {
   return 0;
 }

@@ -19,6 +19,7 @@ int TPairExchange::Ask(TServerLink& link, TPacketBuffer& replyBuffer, int waitMs
   First = FirstPairRequest(Random(), firstReceive, Stamps.Next(ReadUtcClock()));
   PacketToBuffer(First, FirstBuffer);
   const int length = link.Transact(FirstBuffer, replyBuffer, waitMs);
+  FirstWentOut = link.LastRequestSent();
 
   const TNTPPacket firstReply = PacketOf(replyBuffer);
   SecondSent = JudgeReply(First, firstReply, length) == TReplyVerdict::Valid;

@@ -17,6 +17,8 @@ class TPairExchange {
   // TServerLink::Transact does.
   int Ask(TServerLink& link, TPacketBuffer& replyBuffer, int waitMs);
 
+  // Whether the last Ask sent A (with NTS, not without a cookie).
+  bool FirstSent() const { return FirstWentOut; }
   // The last pair, for the call record; valid until the next Ask.
   TPairRecord Record() const {
     return {First, SecondSent, Second, SecondReply, SecondReplyLength, Answer};
@@ -31,6 +33,7 @@ class TPairExchange {
   TPacketBuffer FirstBuffer{};
   TPacketBuffer SecondBuffer{};
   TPacketBuffer SecondReplyBuffer{};  // keeps the last datagram, as the exchange's buffers
+  bool FirstWentOut = false;
   bool SecondSent = false;
   int SecondReplyLength = 0;
   TPairAnswer Answer = TPairAnswer::None;

@@ -15,7 +15,11 @@ std::string ListText(const std::set<std::string>& texts) {
 }
 
 void TReplyCounts::Add(const TNTPPacket& request, const TNTPPacket& reply, int replyLength) {
-  switch (JudgeReply(request, reply, replyLength)) {
+  Add(JudgeReply(request, reply, replyLength), reply, replyLength);
+}
+
+void TReplyCounts::Add(TReplyVerdict verdict, const TNTPPacket& reply, int replyLength) {
+  switch (verdict) {
     case TReplyVerdict::Stale:
       ++Stale;
       break;
@@ -47,14 +51,19 @@ std::string InvalidReasonList(const TReplyCounts& counts) {
 
 void TReplyQuality::Add(const TCallRecord& call) {
   Reference.Add(call.Request, call.RefReply, call.RefReplyLength);
-  Server.Add(call.TestRequest(), call.TestReply, call.TestReplyLength);
-  // A pair's second request is refused like any other; its other replies are the pair's own
-  // business (TInterleavedValues).
+  if (call.TestRequestSent) {
+    Server.Add(call.TestRequest(), call.TestReply, call.TestReplyLength);
+  } else {
+    ++Server.NotSent;
+  }
+  // A pair's second request is refused, or answered invalid, like any other; its lost or late
+  // replies are the pair's own business (TInterleavedValues).
   const TPairRecord* pair = call.Pair;
-  if (pair && pair->SecondSent &&
-      JudgeReply(pair->SecondRequest, pair->SecondReply, pair->SecondReplyLength) ==
-          TReplyVerdict::KissOfDeath) {
-    Server.Add(pair->SecondRequest, pair->SecondReply, pair->SecondReplyLength);
+  if (!pair || !pair->SecondSent) return;
+  const TReplyVerdict second =
+      JudgeSecondReply(pair->SecondRequest, pair->SecondReply, pair->SecondReplyLength);
+  if (second == TReplyVerdict::KissOfDeath || second == TReplyVerdict::Invalid) {
+    Server.Add(second, pair->SecondReply, pair->SecondReplyLength);
   }
 }
 

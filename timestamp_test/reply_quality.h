@@ -20,9 +20,12 @@ struct TReplyCounts {
   std::map<std::string, int>
       InvalidByReason;                  // the replies with each reason (a reply may have several)
   std::optional<TNTPPacket> LastValid;  // the header of the last valid reply
+  int NotSent = 0;                      // calls whose request did not go out (NTS without a cookie)
 
   // replyLength: the bytes that the call's receive took, 0 when no datagram answered in time.
   void Add(const TNTPPacket& request, const TNTPPacket& reply, int replyLength = NTPPacketSize);
+  // A reply already judged.
+  void Add(TReplyVerdict verdict, const TNTPPacket& reply, int replyLength);
 };
 
 // "DENY, RATE": the texts in their order, comma-separated.
@@ -33,7 +36,7 @@ std::string KissCodeList(const TReplyCounts& counts);
 std::string InvalidReasonList(const TReplyCounts& counts);
 
 // The test server's counts take its replies to A of an interleaved pair as the replies of the
-// call, and also count a kiss-o'-death to B.
+// call, and also count a kiss-o'-death or an invalid reply to B.
 struct TReplyQuality {
   TReplyCounts Reference;
   TReplyCounts Server;

@@ -12,7 +12,9 @@ int ReceiveReply(TUdpClient& client, TPacketBuffer& buffer, const TNTPPacket& re
   while (true) {
     const TPacketBuffer before = buffer;
     const int length = client.ReceiveDatagram(buffer, waitLeft);
-    if (!IsNoReplyToRequest(buffer, length, request, sent)) {
+    if (length == TUdpClient::NoDatagram) return 0;
+    // An empty datagram answers nothing: the wait goes on.
+    if (length > 0 && !IsNoReplyToRequest(buffer, length, request, sent)) {
       if (length > static_cast<int>(NTPPacketSize)) ThrowSocketError(SocketErrorMessageTooLong);
       return length;
     }

@@ -4,49 +4,18 @@
 
 #include "clocks.h"
 #include "reply_warnings.h"
-#include "server_version.h"
-
-namespace {
-
-// Runs action; a socket error on its way out names the server whose client raised it.
-template <typename TAction>
-void ForServer(const char* server, const std::string& host, TAction&& action) {
-  try {
-    action();
-  } catch (ESocketError& error) {
-    error.NameServer(server, host);
-    throw;
-  }
-}
-
-constexpr const char* ReferenceServerName = "reference server";
-constexpr const char* TestServerName = "test server";
-
-}  // namespace
 
 TTimestampTest::TTimestampTest(IDiagnosticsList& diagnostics, IVersionLabel& refVersionLabel,
                                IVersionLabel& testVersionLabel, TextLocale locale,
                                const THostResolver& resolver)
-    : IdUDPClientRef(resolver),
-      IdUDPClientGetNTP(resolver),
+    : ReferenceServer("reference server", refVersionLabel, resolver, RequestHistoryLength),
+      TestServer("test server", testVersionLabel, resolver, RequestHistoryLength),
       Diagnostics(diagnostics),
-      RefVersionLabel(refVersionLabel),
-      TestVersionLabel(testVersionLabel),
       Locale(std::move(locale)) {}
 
 void TTimestampTest::SetPorts(int referencePort, int testPort) {
-  IdUDPClientRef.SetPort(referencePort);
-  IdUDPClientGetNTP.SetPort(testPort);
-}
-
-void TTimestampTest::SetReferenceNts(std::optional<TNtsLinkOptions> options) {
-  RefNts = options ? std::make_unique<TNtsLink>(std::move(*options)) : nullptr;
-  RefLink.SetNts(RefNts.get());
-}
-
-void TTimestampTest::SetTestNts(std::optional<TNtsLinkOptions> options) {
-  TestNtsLink = options ? std::make_unique<TNtsLink>(std::move(*options)) : nullptr;
-  TestLink.SetNts(TestNtsLink.get());
+  ReferenceServer.SetPort(referencePort);
+  TestServer.SetPort(testPort);
 }
 
 void TTimestampTest::Run(const std::string& referenceHost, const std::string& testHost, int calls) {
@@ -55,8 +24,8 @@ void TTimestampTest::Run(const std::string& referenceHost, const std::string& te
 }
 
 void TTimestampTest::StartRun(const std::string& referenceHost, const std::string& testHost) {
-  ReferenceHostText = referenceHost;
-  TestHostText = testHost;
+  ReferenceServer.SetHost(referenceHost);
+  TestServer.SetHost(testHost);
   Diagnostics.Clear();
   Store.Primed = false;
   Store.SampleIndex = 0;
@@ -72,61 +41,30 @@ void TTimestampTest::NextCall() {
   if (OnProgress) OnProgress(Store.SampleIndex);
 }
 
-void TTimestampTest::ConnectIfNeeded(TUdpClient& client, const std::string& host,
-                                     IVersionLabel& label) {
-  client.SetHost(host);
-  if (client.Connected()) return;
-  client.Connect();
-  label.SetVersion(GetServerVersion(client));
-  label.RepaintNow();
-}
-
-void TTimestampTest::StartNts(TNtsLink* nts, TUdpClient& client, const std::string& host) {
-  if (!nts) return;
-  nts->Start(host);
-  const TNtsLinkReport where = nts->Report();
-  client.SetHost(where.NtpHost);
-  if (client.Port() != where.NtpPort) {
-    client.Disconnect();
-    client.SetPort(where.NtpPort);
-  }
-}
-
 void TTimestampTest::TakeSample() {
-  // NTS servers: a key exchange at the run's first call, before their clients connect.
+  // The links start at the run's first call (NTS: the key exchange), before the clients connect.
   if (!Store.Primed) {
-    StartNts(RefNts.get(), IdUDPClientRef, ReferenceHostText);
-    StartNts(TestNtsLink.get(), IdUDPClientGetNTP, TestHostText);
+    ReferenceServer.StartLink();
+    TestServer.StartLink();
   }
-  const std::string& refNtpHost = RefNts ? IdUDPClientRef.Host() : ReferenceHostText;
-  const std::string& testNtpHost = TestNtsLink ? IdUDPClientGetNTP.Host() : TestHostText;
-  ForServer(ReferenceServerName, ReferenceHostText,
-            [&] { ConnectIfNeeded(IdUDPClientRef, refNtpHost, RefVersionLabel); });
-  ForServer(TestServerName, TestHostText,
-            [&] { ConnectIfNeeded(IdUDPClientGetNTP, testNtpHost, TestVersionLabel); });
+  ReferenceServer.Prepare();
+  TestServer.Prepare();
 
   TNTPPacket request{};
   request.LiVnMode = NTPClientRequestByte0;
   const TClockReading sendReading = ReadUtcClock();
   const double sendTime = DateTimeFromReading(sendReading);
   DateTimeToNTP(sendTime, request.TransmitTimestamp);
-  PacketToBuffer(request, State.Request);
+  PacketToBuffer(request, Request);
 
-  int refReplyLength = 0;
-  ForServer(ReferenceServerName, ReferenceHostText,
-            [&] { refReplyLength = RefLink.Transact(State.Request, State.RefReply, ReplyWaitMs); });
+  const int refReplyLength = ReferenceServer.Ask(Request, ReplyWaitMs);
   const TClockReading receiveReading = ReadUtcClock();
   const double receiveTime = DateTimeFromReading(receiveReading);
 
-  int testReplyLength = 0;
-  ForServer(TestServerName, TestHostText, [&] {
-    testReplyLength = TestKind == TExchangeKind::InterleavedPair
-                          ? Pair.Ask(TestLink, State.TestReply, ReplyWaitMs)
-                          : TestLink.Transact(State.Request, State.TestReply, ReplyWaitMs);
-  });
+  const int testReplyLength = TestServer.Ask(Request, ReplyWaitMs);
 
-  const TNTPPacket refReply = PacketOf(State.RefReply);
-  const TNTPPacket testReply = PacketOf(State.TestReply);
+  const TNTPPacket refReply = PacketOf(ReferenceServer.Reply());
+  const TNTPPacket testReply = PacketOf(TestServer.Reply());
   TNTPTimestamp receiveStamp;
   DateTimeToNTP(receiveTime, receiveStamp);
 
@@ -146,7 +84,7 @@ void TTimestampTest::TakeSample() {
   Store.ReceiveTimes[i] = receiveTime * MicrosecondsPerDay;
 
   if (i <= QuickCheckSlot) PrintQuickCheck(testReply, receiveStamp);
-  const TPairRecord pair = Pair.Record();
+  const TPairRecord pair = TestServer.Pair();
   const TCallRecord call{i,
                          sendReading,
                          receiveReading,
@@ -155,7 +93,8 @@ void TTimestampTest::TakeSample() {
                          testReply,
                          refReplyLength,
                          testReplyLength,
-                         TestKind == TExchangeKind::InterleavedPair ? &pair : nullptr};
+                         TestServer.Exchange() == TExchangeKind::InterleavedPair ? &pair : nullptr,
+                         TestServer.RequestSent()};
   Quality.Add(call);
   if (IsPairedCall(call)) Exact.Add(call);
   Interleaved.Add(call);

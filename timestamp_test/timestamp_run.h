@@ -17,12 +17,10 @@
 #include "exchange_kind.h"
 #include "interleaved_values.h"
 #include "ntp_definitions.h"
-#include "nts_link.h"
-#include "pair_exchange.h"
 #include "reply_quality.h"
 #include "result_series.h"
 #include "run_analysis.h"
-#include "server_link.h"
+#include "run_server.h"
 #include "text_locale.h"
 #include "udp_client.h"
 #include "ui_sinks.h"
@@ -32,15 +30,6 @@ inline constexpr int QuickCheckSlot = 1;
 // How many of a client's latest request stamps a late reply is recognised for: four runs of
 // plain requests, one of interleaved pairs (four stamps a call).
 inline constexpr std::size_t RequestHistoryLength = 4 * SampleCount;
-
-// The exchange's buffers: the call's request, sent to both servers, and each server's reply
-// buffer, which keeps the last datagram its client took across calls and runs (zeros before
-// the first).
-struct TExchangeState {
-  TPacketBuffer Request{};
-  TPacketBuffer RefReply{};
-  TPacketBuffer TestReply{};
-};
 
 // The sample store, in microseconds: a run fills slots 1..2499.
 struct TSampleStore {
@@ -63,16 +52,21 @@ class TTimestampTest {
   void SetPorts(int referencePort, int testPort);
   // How the test server is asked (plain unless set); the reference server is always asked
   // plainly.
-  void SetTestExchange(TExchangeKind kind) { TestKind = kind; }
-  TExchangeKind TestExchange() const { return TestKind; }
+  void SetTestExchange(TExchangeKind kind) { TestServer.SetExchange(kind); }
+  TExchangeKind TestExchange() const { return TestServer.Exchange(); }
   // NTS for a server (off unless set), whatever its kind of exchange: every run starts with a
   // key exchange with the host as typed (which throws ENtsError when it fails), and NTP then
   // goes where it says. Throws std::logic_error in a build without NTS.
-  void SetReferenceNts(std::optional<TNtsLinkOptions> options);
-  void SetTestNts(std::optional<TNtsLinkOptions> options);
+  void SetReferenceNts(std::optional<TNtsLinkOptions> options) {
+    ReferenceServer.SetNts(std::move(options));
+  }
+  void SetTestNts(std::optional<TNtsLinkOptions> options) { TestServer.SetNts(std::move(options)); }
+  // The two servers of the run, read-only.
+  const TRunServer& Reference() const { return ReferenceServer; }
+  const TRunServer& Server() const { return TestServer; }
   // What NTS did in the last run; null for a server without it.
-  const TNtsLink* ReferenceNts() const { return RefNts.get(); }
-  const TNtsLink* TestNts() const { return TestNtsLink.get(); }
+  const TNtsLink* ReferenceNts() const { return ReferenceServer.Nts(); }
+  const TNtsLink* TestNts() const { return TestServer.Nts(); }
 
   // One run: clears the diagnostics list, makes one warm-up call and 2499 stored calls
   // (slots 1..2499) with the hosts as typed; a shorter run makes the first `calls` of them
@@ -111,29 +105,16 @@ class TTimestampTest {
 
  private:
   void TakeSample();
-  void ConnectIfNeeded(TUdpClient& client, const std::string& host, IVersionLabel& label);
-  static void StartNts(TNtsLink* nts, TUdpClient& client, const std::string& host);
   void PrintQuickCheck(const TNTPPacket& testReply, const TNTPTimestamp& receiveStamp);
 
-  TUdpClient IdUDPClientRef;     // the reference server's client
-  TUdpClient IdUDPClientGetNTP;  // the test server's client
-  // Each client with the requests it sent, in this run and earlier ones.
-  TServerLink RefLink{IdUDPClientRef, RequestHistoryLength};
-  TServerLink TestLink{IdUDPClientGetNTP, RequestHistoryLength};
-  TExchangeKind TestKind = TExchangeKind::Plain;
-  std::unique_ptr<TNtsLink> RefNts;
-  std::unique_ptr<TNtsLink> TestNtsLink;
-  TPairExchange Pair;
-  TExchangeState State;
+  TRunServer ReferenceServer;
+  TRunServer TestServer;
+  TPacketBuffer Request{};  // the call's request, sent to both servers
   TSampleStore Store;
   TReplyQuality Quality;
   TExactValues Exact;
   TInterleavedValues Interleaved;
 
   IDiagnosticsList& Diagnostics;
-  IVersionLabel& RefVersionLabel;
-  IVersionLabel& TestVersionLabel;
   TextLocale Locale;
-  std::string ReferenceHostText = TUdpClient::DefaultHost;
-  std::string TestHostText = TUdpClient::DefaultHost;
 };

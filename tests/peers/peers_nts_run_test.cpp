@@ -247,7 +247,9 @@ TEST(PeersNtsRelay, AReplyWithOneByteFlippedIsDroppedAndCounted) {
   EXPECT_EQ(report.ReKeys, 0);
 }
 
-TEST(PeersNtsRelay, AForgedNtsNakLeadsToOneReKeyPerRun) {
+// A NAK carries no authenticator: it answers nothing, and brings a fresh key exchange (each in
+// its own second of the link's run).
+TEST(PeersNtsRelay, AForgedNtsNakAnswersNothingAndBringsAReKey) {
   int replies = 0;
   TSpoilingRelay relay([&replies](std::vector<std::uint8_t>& reply, const auto& request) {
     ++replies;
@@ -255,9 +257,9 @@ TEST(PeersNtsRelay, AForgedNtsNakLeadsToOneReKeyPerRun) {
   });
   std::vector<int> lengths;
   const TNtsLinkReport report = CallsThroughRelay(relay, 6, lengths);
-  EXPECT_EQ(lengths, (std::vector<int>(6, 48)));  // the NAK is the call's reply
+  EXPECT_EQ(lengths, (std::vector<int>{48, 0, 48, 0, 48, 48}));
   EXPECT_EQ(report.NtsNaks, 2);
-  EXPECT_EQ(report.ReKeys, 1);
+  EXPECT_EQ(report.ReKeys, 2);
   EXPECT_EQ(report.AuthenticReplies, 4);
   EXPECT_EQ(report.AuthFailures, 0);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include "no_names_resolver.h"
 #include "ntp_header.h"
@@ -170,6 +172,34 @@ TEST_F(InterleavedRun, BIsSentOnlyAfterAValidReplyToA) {
     EXPECT_EQ(Probe.ReplyQuality().Server.KissOfDeath, c.KissOfDeath);
     EXPECT_EQ(Probe.ReplyQuality().Server.Invalid, c.Invalid);
   }
+}
+
+// B's reply is judged as any reply: one that says LI 3, stratum 16 and mode 3 is counted
+// with the test server's invalid replies, and its pair is not answered interleaved.
+TEST_F(InterleavedRun, AnInvalidReplyToBIsCountedAndNeverAnswersThePair) {
+  auto requests = std::make_shared<int>(0);
+  TestServer.SetNtpRule([requests, rule = InterleavedReply({.TxErrorsNs = {5'000}})](
+                            const TReceivedRequest& request) {
+    TResponderAction action = rule(request);
+    const bool b = ++*requests % 2 == 0;
+    if (b && *requests > 2) {         // every B after the warm-up's
+      action.Datagrams[0][0] = 0xE3;  // LI 3, version 4, mode 3
+      action.Datagrams[0][1] = 16;
+    }
+    return action;
+  });
+  Probe.StartRun("127.0.0.1", TestHost);
+  for (int call = 0; call < 5; ++call) Probe.NextCall();
+
+  EXPECT_EQ(NtpRequests(TestServer).size(), 10u);
+  EXPECT_EQ(Probe.InterleavedValues().Pairs, 4);
+  EXPECT_EQ(Probe.InterleavedValues().AnsweredCount(), 0);
+  EXPECT_EQ(SummariseInterleaved(Probe.InterleavedValues()).TxErrorUs.Max, 0);
+  const TReplyCounts& server = Probe.ReplyQuality().Server;
+  EXPECT_EQ(server.Invalid, 4);
+  EXPECT_EQ(server.InvalidReasons, (std::set<std::string>{"LI 3", "mode 3", "stratum 16"}));
+  // A's replies were valid: the calls keep their samples.
+  EXPECT_EQ(Probe.ExactValues().StoredSlots(), 4);
 }
 
 }  // namespace

@@ -526,6 +526,20 @@ TEST_F(Exchange, ErrorInTheKthCallEndsTheRunKeepingEarlierSlots) {
   EXPECT_TRUE(std::equal(keptBytes.begin(), keptBytes.end(), tooLong.begin()));
 }
 
+// An empty datagram answers nothing: the call's wait goes on and takes the reply behind it.
+TEST_F(Exchange, AnEmptyDatagramDoesNotEndTheCallsWait) {
+  TestServer.QueueNtp(NtpReply());  // the warm-up
+  TestServer.QueueNtp([](const TReceivedRequest& request) {
+    TResponderAction action = NtpReply()(request);
+    action.Datagrams.insert(action.Datagrams.begin(), std::vector<std::uint8_t>{});
+    return action;
+  });
+  WarmUp();
+  StoredCall();
+  EXPECT_EQ(Probe->ReplyQuality().Server.Stale, 0);
+  EXPECT_EQ(Probe->ExactValues().StoredSlots(), 1);
+}
+
 TEST_F(Exchange, UnresolvableTestHostEndsTheRunInItsFirstCall) {
   SnapshotStore();
   Diagnostics.Append("lines of an earlier run");
