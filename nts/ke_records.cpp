@@ -6,6 +6,8 @@
 #include "ntp_definitions.h"
 #include "nts_error.h"
 
+namespace nts {
+
 namespace {
 
 struct TRecord {
@@ -155,3 +157,5 @@ TKeResponse ReadKeResponse(std::span<const std::uint8_t> message) {
   }
   return response;
 }
+
+}  // namespace nts

@@ -7,6 +7,8 @@
 
 #include "extension_fields.h"
 
+namespace nts {
+
 namespace {
 
 // The most bytes of cookie and placeholder fields in one request, as chronyd sends: 8 fields
@@ -142,3 +144,5 @@ bool TNtsSession::TakeCookies(std::span<const std::uint8_t> plaintext) {
   }
   return true;
 }
+
+}  // namespace nts

@@ -5,8 +5,7 @@
 #include <ctime>
 #include <optional>
 
-#include "ke_client.h"
-#include "nts_session.h"
+#include "nts_module.h"
 
 namespace {
 
@@ -22,8 +21,8 @@ std::string UtcText(std::chrono::sys_seconds time) {
 }  // namespace
 
 struct TNtsLink::TSessionState {
-  explicit TSessionState(const TNtsKeResult& exchange) : Session(exchange) {}
-  TNtsSession Session;
+  explicit TSessionState(const TNtsExchangeRequest& request) : Session(request) {}
+  TNtsClientSession Session;
   TNtsDatagram Request{};
   TNtsDatagram Reply{};
 };
@@ -49,18 +48,18 @@ void TNtsLink::KeyExchange() {
     SpentCookiesUsed += Session->Session.Counts().CookiesSpent;
     ++Facts.ReKeys;
   }
-  const TNtsKeResult exchange = RunNtsKeyExchange(
-      {Host, Options.KePort, Options.CaFile, DefaultNtsKeTimeoutMs, Options.Resolver});
-  Session = std::make_unique<TSessionState>(exchange);
+  Session = std::make_unique<TSessionState>(TNtsExchangeRequest{
+      Host, Options.KePort, Options.CaFile, DefaultNtsKeTimeoutMs, Options.Resolver});
+  const TNtsExchangeFacts exchange = Session->Session.Exchange();
   if (Facts.ReKeys > 0) return;
   Facts.KeyExchangeMs = exchange.DurationMs;
   Facts.NtpHost = exchange.NtpHost;
   Facts.NtpPort = exchange.NtpPort;
   Facts.Aead = exchange.Aead;
-  Facts.CertificateSubject = exchange.Certificate.Subject;
-  Facts.CertificateIssuer = exchange.Certificate.Issuer;
-  Facts.CertificateNotAfter = UtcText(exchange.Certificate.NotAfter);
-  Facts.CertificateDaysLeft = exchange.Certificate.DaysLeft;
+  Facts.CertificateSubject = exchange.CertificateSubject;
+  Facts.CertificateIssuer = exchange.CertificateIssuer;
+  Facts.CertificateNotAfter = UtcText(exchange.CertificateNotAfter);
+  Facts.CertificateDaysLeft = exchange.CertificateDaysLeft;
 }
 
 int TNtsLink::Transact(TUdpClient& client, const TNTPPacket& request, TPacketBuffer& reply,
@@ -68,11 +67,11 @@ int TNtsLink::Transact(TUdpClient& client, const TNTPPacket& request, TPacketBuf
   using namespace std::chrono;
   // A fresh key exchange after an NTS NAK, or when eight replies in a row were lost and the
   // pool ran dry: once per run at most. Without a cookie no request can go out.
-  const bool poolEmpty = Session->Session.Cookies().Size() == 0;
+  const bool poolEmpty = Session->Session.Counts().Cookies == 0;
   if ((ReKeyDue || poolEmpty) && Facts.ReKeys == 0) KeyExchange();
   ReKeyDue = false;
-  TNtsSession& session = Session->Session;
-  if (session.Cookies().Size() == 0) return 0;
+  TNtsClientSession& session = Session->Session;
+  if (session.Counts().Cookies == 0) return 0;
   const std::size_t length = session.SealRequest(request, Session->Request);
   client.SendBuffer({Session->Request.data(), length});
 

@@ -39,6 +39,10 @@ struct TNtsLinkReport {
   int CertificateDaysLeft = 0;
 };
 
+// Why this program cannot make NTS links (no NTS module, one of another interface version, or
+// a build without NTS), empty when it can. The first call loads the module.
+std::string NtsModuleProblem();
+
 class TNtsLink {
  public:
   // Throws std::logic_error in a build without NTS.
