@@ -14,9 +14,8 @@ extern "C" [[gnu::weak]] const nts::TNtsModuleFunctions* NtpprobeInProcessNtsFun
 
 namespace {
 
-inline constexpr const char* NtsModuleMissingText =
-    "NTS needs the NTS module " NTPPROBE_NTS_MODULE_FILE
-    ", which the package ntpprobe-cli installs";
+constexpr const char* NtsModuleMissingText = "NTS needs the NTS module " NTPPROBE_NTS_MODULE_FILE
+                                             ", which the package ntpprobe-cli installs";
 
 struct TLoadedModule {
   const nts::TNtsModuleFunctions* Functions = nullptr;
@@ -36,17 +35,16 @@ TLoadedModule LoadNtsModule() {
     // functions may take other arguments.
     const auto version =
         reinterpret_cast<nts::TNtsModuleVersion>(module.Symbol(nts::NtsModuleVersionSymbol));
-    const auto entry =
-        reinterpret_cast<nts::TNtsModuleEntry>(module.Symbol(nts::NtsModuleEntrySymbol));
-    if (version == nullptr || entry == nullptr) {
-      return {nullptr, "Cannot load the NTS module: " + path + " is not one"};
-    }
+    if (version == nullptr) return {nullptr, "Cannot load the NTS module: " + path + " is not one"};
     if (const int found = version(); found != nts::NtsModuleInterfaceVersion) {
       return {nullptr,
               "The NTS module " + path + " has interface version " + std::to_string(found) +
                   ", not " + std::to_string(nts::NtsModuleInterfaceVersion) +
                   ": install the package ntpprobe-cli of version " + NtpprobeVersion + " again"};
     }
+    const auto entry =
+        reinterpret_cast<nts::TNtsModuleEntry>(module.Symbol(nts::NtsModuleEntrySymbol));
+    if (entry == nullptr) return {nullptr, "Cannot load the NTS module: " + path + " is not one"};
     return {entry(), {}};
   } catch (const std::runtime_error& e) {
     return {nullptr, std::string("Cannot load the NTS module: ") + e.what()};
