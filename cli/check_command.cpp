@@ -3,23 +3,14 @@
 
 #include "check_report.h"
 #include "commands.h"
-#include "error_text.h"
 #include "server_pair_run.h"
 
 int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostResolver& resolver) {
-  const TCheckThresholds thresholds{options.WarnTxRx,    options.CritTxRx,    options.WarnOffset,
-                                    options.CritOffset,  options.WarnStale,   options.CritStale,
-                                    options.WarnTxError, options.CritTxError, options.WarnCertDays,
-                                    options.CritCertDays};
+  const TCheckThresholds& thresholds = options.Thresholds;
   try {
     TServerPairRun run(options, resolver);
-    try {
-      run.Run();
-    } catch (const ESocketError& e) {
-      out << CheckProblemLine(CheckCritical, ErrorLine(e)) << '\n';
-      return CheckCritical;
-    } catch (const std::runtime_error& e) {  // a failed NTS key exchange
-      out << CheckProblemLine(CheckCritical, e.what()) << '\n';
+    if (const std::optional<std::string> failure = run.Run()) {
+      out << CheckProblemLine(CheckCritical, *failure) << '\n';
       return CheckCritical;
     }
     const TReplyQuality& quality = run.Test->ReplyQuality();
@@ -27,11 +18,11 @@ int CheckCommand(const TCheckOptions& options, std::ostream& out, const THostRes
     std::optional<TCheckValues> values;
     if (const auto summary = SummariseRun(run.Test->ExactValues())) {
       values = CheckValuesOf(*summary, quality.Server);
-      if (options.Interleaved) values->Pairs = SummariseInterleaved(run.Test->InterleavedValues());
+      if (run.AskedWithPairs()) values->Pairs = SummariseInterleaved(run.Test->InterleavedValues());
       if (const TNtsLink* nts = run.Test->TestNts()) values->Nts = nts->Report();
     }
     // The reference is always held to the half rule: the stale ranges judge the test server.
-    const bool staleRanges = options.WarnStale || options.CritStale;
+    const bool staleRanges = thresholds.WarnStale || thresholds.CritStale;
     std::string problems;
     for (const std::string& problem : {ServerProblems("reference server", options.Reference,
                                                       quality.Reference, storedCalls, true),

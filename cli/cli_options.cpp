@@ -15,48 +15,49 @@
 #include "printable_text.h"
 #include "server_option.h"
 
-TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
-                               std::ostream& err) {
-  TCliOptions options;
-  CLI::App app{"ntpprobe-cli: NTP timestamp test and clock sequence test without a window",
-               "ntpprobe-cli"};
-  app.set_version_flag("--version", NtpprobeVersion);
-  app.require_subcommand(1);
-  // Its messages may quote what was typed: shown like any text from outside.
-  app.failure_message([](const CLI::App* command, const CLI::Error& e) {
-    const std::string what = e.what();
-    const std::string message = CLI::FailureMessage::simple(command, e);
-    return PrintableText(what) + message.substr(std::min(what.size(), message.size()));
-  });
+namespace {
 
+// Its messages may quote what was typed: shown like any text from outside.
+std::string FailureMessage(const CLI::App* command, const CLI::Error& e) {
+  const std::string what = e.what();
+  const std::string message = CLI::FailureMessage::simple(command, e);
+  return PrintableText(what) + message.substr(std::min(what.size(), message.size()));
+}
+
+CLI::App* AddRunCommand(CLI::App& app, TRunOptions& options) {
   CLI::App* run = app.add_subcommand(
       "run",
       "Timestamp test: one warm-up call and 2499 stored calls to a reference server and a test "
       "server, then the analysis");
-  AddServerPairOptions(*run, options.Run);
-  run->add_flag("--json", options.Run.Json, "Print one JSON object instead of the report");
-  run->add_option("--csv", options.Run.CsvPath, "Write the samples and per-slot results as CSV")
+  AddServerPairOptions(*run, options);
+  run->add_flag("--json", options.Json, "Print one JSON object instead of the report");
+  run->add_option("--csv", options.CsvPath, "Write the samples and per-slot results as CSV")
       ->type_name("FILE");
-  run->add_option("--png", options.Run.PngPath, "Draw the four result charts into a PNG image")
+  run->add_option("--png", options.PngPath, "Draw the four result charts into a PNG image")
       ->type_name("FILE");
-  run->add_flag("--quiet", options.Run.Quiet, "No progress bar");
+  run->add_flag("--quiet", options.Quiet, "No progress bar");
+  return run;
+}
 
+// A port given with HOST goes to hostPort, which takes the place of --port.
+CLI::App* AddVersionCommand(CLI::App& app, TVersionOptions& options, std::optional<int>& hostPort) {
   CLI::App* version =
       app.add_subcommand("version", "Ask one server for its version string (NTP mode 6)");
-  std::optional<int> versionHostPort;
   version
-      ->add_option("HOST", options.Version.Host,
+      ->add_option("HOST", options.Host,
                    "Server: host name, IPv4 or IPv6 address; HOST:PORT, [IPV6]:PORT")
       ->required()
-      ->transform(ServerForm(versionHostPort));
-  AddPortOption(*version, options.Version.Port);
-  version->add_flag("--json", options.Version.Json, "Print one JSON object: host, port, version");
+      ->transform(ServerForm(hostPort));
+  AddPortOption(*version, options.Port);
+  version->add_flag("--json", options.Json, "Print one JSON object: host, port, version");
+  return version;
+}
 
+CLI::App* AddClockSequenceCommand(CLI::App& app, TClockSequenceOptions& clock) {
   CLI::App* clockSequence = app.add_subcommand(
       "clock-sequence",
       "Read the UTC wall clock (or another clock) up to 100,000,001 times and report a step "
       "back; with --threads, on several CPUs at once");
-  TClockSequenceOptions& clock = options.ClockSequence;
   clockSequence
       ->add_option("--clock", clock.Clock, "The clock to read, or all of this system's clocks")
       ->check(CLI::IsMember(ClockChoiceNames()))
@@ -74,41 +75,31 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
       ->check(CLI::Range(1, std::numeric_limits<std::int32_t>::max()))
       ->capture_default_str();
   clockSequence->add_flag("--json", clock.Json, "Print one JSON object instead of the lines");
+  return clockSequence;
+}
 
-  CLI::App* check = app.add_subcommand(
-      "check",
-      "Monitoring plugin: a run against a reference server and a test server, judged by "
-      "thresholds; one status line with performance data, exit 0 OK, 1 WARNING, 2 CRITICAL, "
-      "3 UNKNOWN");
-  check->footer(
-      "CRITICAL whatever the thresholds: a server that gave no fresh reply; a server whose "
-      "replies are no valid sample (LI 3, stratum 0 without a kiss code, stratum 16 or more, a "
-      "mode other than 4, a short datagram); a server whose stale plus KoD replies are more "
-      "than half of the stored calls (the test server only without --warn-stale and "
-      "--crit-stale; the reference always). The values come only from the calls with valid "
-      "replies from both servers.");
-  TCheckOptions& checkOptions = options.Check;
-  AddServerPairOptions(*check, checkOptions);
+// The warning and critical ranges and the certificate's days, into thresholds.
+void AddThresholdOptions(CLI::App& check, TCheckThresholds& thresholds) {
   const struct {
     const char* Name;
     std::optional<TThresholdRange>& Range;
     const char* Help;
     bool NeedsInterleaved = false;  // judges the pairs' TX error
-  } thresholds[] = {
-      {"--warn-tx-rx", checkOptions.WarnTxRx, "Warning range for the p99 of TX - RX, µs"},
-      {"--crit-tx-rx", checkOptions.CritTxRx, "Critical range for the p99 of TX - RX, µs"},
-      {"--warn-offset", checkOptions.WarnOffset,
+  } ranges[] = {
+      {"--warn-tx-rx", thresholds.WarnTxRx, "Warning range for the p99 of TX - RX, µs"},
+      {"--crit-tx-rx", thresholds.CritTxRx, "Critical range for the p99 of TX - RX, µs"},
+      {"--warn-offset", thresholds.WarnOffset,
        "Warning range for the larger |median| of the RX and TX offsets, µs"},
-      {"--crit-offset", checkOptions.CritOffset,
+      {"--crit-offset", thresholds.CritOffset,
        "Critical range for the larger |median| of the RX and TX offsets, µs"},
-      {"--warn-stale", checkOptions.WarnStale,
+      {"--warn-stale", thresholds.WarnStale,
        "Warning range for the test server's stale + KoD replies (given, it replaces the "
        "rule that more than half of them is CRITICAL)"},
-      {"--crit-stale", checkOptions.CritStale,
+      {"--crit-stale", thresholds.CritStale,
        "Critical range for the test server's stale + KoD replies (as --warn-stale)"},
-      {"--warn-tx-error", checkOptions.WarnTxError,
+      {"--warn-tx-error", thresholds.WarnTxError,
        "Warning range for the p99 of the interleaved TX error, µs", true},
-      {"--crit-tx-error", checkOptions.CritTxError,
+      {"--crit-tx-error", thresholds.CritTxError,
        "Critical range for the p99 of the interleaved TX error, µs", true},
   };
   const CLI::Validator rangeSyntax(
@@ -121,31 +112,71 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
         }
       },
       "RANGE");
-  for (const auto& threshold : thresholds) {
+  for (const auto& threshold : ranges) {
     std::optional<TThresholdRange>& range = threshold.Range;
     CLI::Option* option =
         check
-            ->add_option_function<std::string>(
+            .add_option_function<std::string>(
                 threshold.Name,
                 [&range](const std::string& text) { range = ParseThresholdRange(text); },
                 threshold.Help)
             ->check(rangeSyntax);
-    if (threshold.NeedsInterleaved) option->needs(check->get_option("--interleaved"));
+    if (threshold.NeedsInterleaved) option->needs(check.get_option("--interleaved"));
   }
 
-  CLI::Option* nts = check->get_option("--nts");
+  CLI::Option* nts = check.get_option("--nts");
   check
-      ->add_option("--warn-cert-days", checkOptions.WarnCertDays,
-                   "WARNING when the NTS server's certificate has fewer days left")
+      .add_option("--warn-cert-days", thresholds.WarnCertDays,
+                  "WARNING when the NTS server's certificate has fewer days left")
       ->needs(nts)
       ->capture_default_str();
   check
-      ->add_option("--crit-cert-days", checkOptions.CritCertDays,
-                   "CRITICAL when the NTS server's certificate has fewer days left (CRITICAL "
-                   "also when the key exchange fails, no reply is authenticated, or the "
-                   "certificate has expired)")
+      .add_option("--crit-cert-days", thresholds.CritCertDays,
+                  "CRITICAL when the NTS server's certificate has fewer days left (CRITICAL "
+                  "also when the key exchange fails, no reply is authenticated, or the "
+                  "certificate has expired)")
       ->needs(nts)
       ->capture_default_str();
+}
+
+CLI::App* AddCheckCommand(CLI::App& app, TCheckOptions& options) {
+  CLI::App* check = app.add_subcommand(
+      "check",
+      "Monitoring plugin: a run against a reference server and a test server, judged by "
+      "thresholds; one status line with performance data, exit 0 OK, 1 WARNING, 2 CRITICAL, "
+      "3 UNKNOWN");
+  check->footer(
+      "CRITICAL whatever the thresholds: a server that gave no fresh reply; a server whose "
+      "replies are no valid sample (LI 3, stratum 0 without a kiss code, stratum 16 or more, a "
+      "mode other than 4, a short datagram); a server whose stale plus KoD replies are more "
+      "than half of the stored calls (the test server only without --warn-stale and "
+      "--crit-stale; the reference always). The values come only from the calls with valid "
+      "replies from both servers.");
+  AddServerPairOptions(*check, options);
+  AddThresholdOptions(*check, options.Thresholds);
+  return check;
+}
+
+}  // namespace
+
+TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                               std::ostream& err) {
+  TCliOptions options;
+  CLI::App app{"ntpprobe-cli: NTP timestamp test and clock sequence test without a window",
+               "ntpprobe-cli"};
+  app.set_version_flag("--version", NtpprobeVersion);
+  app.require_subcommand(1);
+  app.failure_message(FailureMessage);
+  std::optional<int> versionHostPort;
+  const struct {
+    CLI::App* Command;
+    TCommand Kind;
+  } commands[] = {
+      {AddRunCommand(app, options.Run), TCommand::Run},
+      {AddVersionCommand(app, options.Version, versionHostPort), TCommand::Version},
+      {AddClockSequenceCommand(app, options.ClockSequence), TCommand::ClockSequence},
+      {AddCheckCommand(app, options.Check), TCommand::Check},
+  };
 
   try {
     app.parse(argc, argv);
@@ -161,15 +192,9 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
     return {std::nullopt, ExitBadUsage};
   }
 
-  if (run->parsed()) {
-    options.Command = TCommand::Run;
-  } else if (version->parsed()) {
-    options.Command = TCommand::Version;
-    options.Version.Port = versionHostPort.value_or(options.Version.Port);
-  } else if (clockSequence->parsed()) {
-    options.Command = TCommand::ClockSequence;
-  } else if (check->parsed()) {
-    options.Command = TCommand::Check;
+  for (const auto& command : commands) {
+    if (command.Command->parsed()) options.Command = command.Kind;
   }
+  options.Version.Port = versionHostPort.value_or(options.Version.Port);
   return {options, ExitSuccess};
 }

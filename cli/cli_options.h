@@ -35,12 +35,7 @@ struct TClockSequenceOptions {
 };
 
 struct TCheckOptions : TServerPairOptions {
-  std::optional<TThresholdRange> WarnTxRx, CritTxRx;
-  std::optional<TThresholdRange> WarnOffset, CritOffset;
-  std::optional<TThresholdRange> WarnStale, CritStale;
-  std::optional<TThresholdRange> WarnTxError, CritTxError;
-  int WarnCertDays = DefaultWarnCertDays;
-  int CritCertDays = DefaultCritCertDays;
+  TCheckThresholds Thresholds;
 };
 
 struct TCliOptions {

@@ -6,7 +6,6 @@
 
 #include "commands.h"
 #include "csv_report.h"
-#include "error_text.h"
 #include "json_report.h"
 #include "output_file.h"
 #include "plain_report.h"
@@ -23,26 +22,17 @@ std::optional<TNtsLinkReport> NtsReportOf(const TNtsLink* nts) {
   return nts->Report();
 }
 
-// Runs the test; returns true, or reports the socket error and returns false.
+// Runs the test; returns true, or says why it stopped and returns false.
 bool TakeRun(TServerPairRun& run, const TRunOptions& options, std::ostream& err) {
   std::optional<TProgressBar> bar;
   if (ShouldShowProgress(options.Quiet)) {
     bar.emplace(err, options.Calls);
     run.Test->OnProgress = [&bar](int callsDone) { bar->Update(callsDone); };
   }
-  try {
-    run.Run();
-  } catch (const ESocketError& e) {
-    if (bar) bar->Finish();
-    err << ErrorMessagePrefix << ErrorLine(e) << '\n';
-    return false;
-  } catch (const std::runtime_error& e) {  // a failed NTS key exchange
-    if (bar) bar->Finish();
-    err << ErrorMessagePrefix << e.what() << '\n';
-    return false;
-  }
+  const std::optional<std::string> failure = run.Run();
   if (bar) bar->Finish();
-  return true;
+  if (failure) err << ErrorMessagePrefix << *failure << '\n';
+  return !failure;
 }
 
 void ReportUnwritable(const std::string& path, const std::string& reason, std::ostream& err) {
@@ -98,7 +88,7 @@ int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
       test.Analyse(),
       test.ExactValues(),
       test.ReplyQuality(),
-      options.Interleaved ? &test.InterleavedValues() : nullptr,
+      run.AskedWithPairs() ? &test.InterleavedValues() : nullptr,
   });
 
   // The files first: a reader of stdout that stops early (`| head`) must not cost them.

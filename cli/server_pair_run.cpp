@@ -1,5 +1,8 @@
 #include "server_pair_run.h"
 
+#include "error_text.h"
+#include "socket_error.h"
+
 TServerPairRun::TServerPairRun(const TServerPairOptions& options, const THostResolver& resolver)
     : Options(options),
       Test(std::make_unique<TTimestampTest>(Diagnostics, RefVersion, TestVersion, TextLocale{},
@@ -11,6 +14,17 @@ TServerPairRun::TServerPairRun(const TServerPairOptions& options, const THostRes
   if (options.NtsServer) Test->SetTestNts(nts);
 }
 
-void TServerPairRun::Run() {
-  Test->Run(Options.Reference, Options.Server, Options.Calls);
+std::optional<std::string> TServerPairRun::Run() {
+  try {
+    Test->Run(Options.Reference, Options.Server, Options.Calls);
+  } catch (const ESocketError& e) {
+    return ErrorLine(e);
+  } catch (const std::runtime_error& e) {  // a failed NTS key exchange
+    return e.what();
+  }
+  return std::nullopt;
+}
+
+bool TServerPairRun::AskedWithPairs() const {
+  return Test->TestExchange() == TExchangeKind::InterleavedPair;
 }

@@ -3,15 +3,14 @@
 #include <algorithm>
 
 #include "ntp_definitions.h"
+#include "ntp_header.h"
 
 namespace {
 
-constexpr std::uint8_t ModeMask = 0x07;
-constexpr std::uint8_t ModeControl = 6;
 constexpr std::uint8_t MoreBit = 0x20;
 
 bool IsControlFragment(std::span<const std::uint8_t> datagram) {
-  return datagram.size() >= ControlHeaderSize && (datagram[0] & ModeMask) == ModeControl;
+  return datagram.size() >= ControlHeaderSize && NTPMode(datagram[0]) == NTPModeControl;
 }
 
 bool HasMore(std::span<const std::uint8_t> datagram) {

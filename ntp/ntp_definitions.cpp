@@ -62,8 +62,3 @@ std::string NTPTimestampToText(const TNTPTimestamp& stamp, const TextLocale& loc
          TwoDigits(static_cast<unsigned>(civil.Date.day())) + " " +
          TimeOfDayText(civil, locale.TimeSeparator) + locale.DecimalSeparator + tail;
 }
-
-std::uint64_t NTPTimestampToRaw(const TNTPTimestamp& stamp) {
-  return (std::uint64_t{LoadBigEndian32(stamp.Seconds.data())} << 32) |
-         LoadBigEndian32(stamp.Fraction.data());
-}

@@ -37,6 +37,9 @@ inline constexpr std::size_t NTPPacketSize = 48;
 static_assert(sizeof(TNTPTimestamp) == 8);
 static_assert(sizeof(TNTPPacket) == NTPPacketSize);
 
+// The TCP port of the NTS key exchange (RFC 8915).
+inline constexpr int NtsKeDefaultPort = 4460;
+
 // LI 0, version 1, mode 3 (client).
 inline constexpr std::uint8_t NTPClientRequestByte0 = 0x0B;
 // The NTP epoch 1900-01-01 00:00 as a date-time value.
@@ -54,9 +57,6 @@ void DateTimeToNTP(double dateTime, TNTPTimestamp& stamp);
 double NTPToDateTime(const TNTPTimestamp& stamp);
 // "yyyy-mmm-dd hh:nn:ss.ffffff", e.g. 2009-Dec-14 00:05:37.500000.
 std::string NTPTimestampToText(const TNTPTimestamp& stamp, const TextLocale& locale = {});
-
-// The timestamp as one unsigned 64-bit number (seconds in the high half); for exact sums.
-std::uint64_t NTPTimestampToRaw(const TNTPTimestamp& stamp);
 
 // Big-endian loads and stores of 16- and 32-bit words.
 inline std::uint32_t LoadBigEndian32(const std::uint8_t* bytes) {

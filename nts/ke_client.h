@@ -9,16 +9,16 @@
 #include "certificate_info.h"
 #include "cookie_pool.h"
 #include "host_resolver.h"
+#include "ntp_definitions.h"
 #include "nts_module_interface.h"
 
 namespace nts {
 
-inline constexpr int DefaultNtsKePort = 4460;
 inline constexpr int DefaultNtpPort = 123;
 
 struct TNtsKeOptions {
   std::string Host;  // as typed: a host name, an IPv4 or an IPv6 address (also in brackets)
-  int Port = DefaultNtsKePort;
+  int Port = NtsKeDefaultPort;
   std::string CaFile;                     // PEM; empty: trust the system's store
   int TimeoutMs = DefaultNtsKeTimeoutMs;  // for the whole exchange, connection included
   THostResolver Resolver = SystemResolver();

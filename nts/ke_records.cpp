@@ -5,6 +5,7 @@
 #include "aead_siv_cmac.h"
 #include "ntp_definitions.h"
 #include "nts_error.h"
+#include "utf8_text.h"
 
 namespace nts {
 
@@ -50,8 +51,7 @@ std::uint16_t SingleNumber(const TRecord& record, const char* what) {
 
 // A Server record's text: printable ASCII without blanks (a name or an address literal).
 std::string ServerText(const TRecord& record) {
-  const bool printable = std::all_of(record.Body.begin(), record.Body.end(),
-                                     [](std::uint8_t c) { return c > 0x20 && c < 0x7F; });
+  const bool printable = std::all_of(record.Body.begin(), record.Body.end(), IsVisibleAscii);
   if (record.Body.empty() || record.Body.size() > 255 || !printable) {
     throw ENtsKeFailure("the server's NTPv4 Server record is not a host name or address");
   }
@@ -87,6 +87,13 @@ TKeResponse ReadKeResponse(std::span<const std::uint8_t> message) {
     offset += RecordHeaderSize + record->Body.size();
     switch (record->Type) {
       case RecordEndOfMessage:
+        if (!record->Critical) {
+          throw ENtsKeFailure("the server's End of Message record is not critical");
+        }
+        if (!record->Body.empty()) {
+          throw ENtsKeFailure("the server's End of Message record is not empty (" +
+                              std::to_string(record->Body.size()) + " bytes)");
+        }
         ended = true;
         break;
       case RecordNextProtocol: {
@@ -132,9 +139,12 @@ TKeResponse ReadKeResponse(std::span<const std::uint8_t> message) {
         }
         break;
       case RecordNtpServer:
+        // Two would leave it to chance where NTP goes.
+        if (response.NtpServer) throw ENtsKeFailure("the server sent two NTPv4 Server records");
         response.NtpServer = ServerText(*record);
         break;
       case RecordNtpPort: {
+        if (response.NtpPort) throw ENtsKeFailure("the server sent two NTPv4 Port records");
         const std::uint16_t port = SingleNumber(*record, "NTPv4 Port");
         if (port == 0) throw ENtsKeFailure("the server's NTPv4 Port record says port 0");
         response.NtpPort = port;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "extension_fields.h"
+#include "ntp_header.h"
 
 namespace nts {
 
@@ -40,7 +41,7 @@ TNtsSession::TNtsSession(const TNtsKeys& keys, std::span<const TCookie> cookies,
 std::size_t TNtsSession::SealRequest(const TNTPPacket& header, TNtsDatagram& datagram) {
   if (Pool.Empty()) throw std::logic_error("NTS request without a cookie");
   TNTPPacket version4 = header;
-  version4.LiVnMode = static_cast<std::uint8_t>((header.LiVnMode & 0xC7) | (4 << 3));
+  version4.LiVnMode = WithNTPVersion(header.LiVnMode, 4);
   std::memcpy(datagram.data(), &version4, NTPPacketSize);
 
   Random(PendingId);

@@ -3,8 +3,9 @@
 // destination's folder, which takes the destination's place only once it is complete and on
 // disk: a full disk or a failed write leaves no half file and never destroys the file that
 // was there. A destination that is no regular file (a pipe, a terminal) or one of the
-// process's open streams (/dev/stdout) is written in place; a symbolic link is written
-// through. Names are used byte for byte.
+// process's open streams (/dev/stdout) is written in place. A symbolic link at the name is
+// replaced, never followed: one planted in a folder that others may write to cannot send the
+// file elsewhere (on POSIX systems). Names are used byte for byte.
 #include <string>
 #include <string_view>
 

@@ -7,13 +7,8 @@
 #include <cstdint>
 
 #include "call_record.h"
+#include "ntp_header.h"
 #include "run_analysis.h"
-
-// a - b for two era-0 NTP timestamps, in nanoseconds, rounded to the nearest.
-std::int64_t NTPDifferenceNs(const TNTPTimestamp& a, const TNTPTimestamp& b);
-// stamp - (refReceive + refTransmit) / 2, in nanoseconds, rounded to the nearest.
-std::int64_t NTPOffsetFromMidNs(const TNTPTimestamp& stamp, const TNTPTimestamp& refReceive,
-                                const TNTPTimestamp& refTransmit);
 
 // Which slots of a run hold a value.
 using TSlotSet = std::array<bool, SampleCount>;

@@ -1,17 +1,10 @@
 #include "interleaved_pair.h"
 
-#include "exact_values.h"
+#include "ntp_header.h"
 
 namespace {
 
 constexpr std::int64_t NTPEpochToUnixEpochSeconds = 2'208'988'800;
-
-TNTPTimestamp TimestampFromRaw(std::uint64_t raw) {
-  TNTPTimestamp stamp;
-  StoreBigEndian32(static_cast<std::uint32_t>(raw >> 32), stamp.Seconds.data());
-  StoreBigEndian32(static_cast<std::uint32_t>(raw), stamp.Fraction.data());
-  return stamp;
-}
 
 TNTPPacket PairRequest(const TNTPTimestamp& originate, const TNTPTimestamp& receive,
                        const TNTPTimestamp& transmit) {
@@ -27,7 +20,7 @@ TNTPPacket PairRequest(const TNTPTimestamp& originate, const TNTPTimestamp& rece
 
 TNTPPacket FirstPairRequest(std::uint64_t originate, const TNTPTimestamp& receive,
                             const TNTPTimestamp& transmit) {
-  return PairRequest(TimestampFromRaw(originate | 1), receive, transmit);
+  return PairRequest(NTPTimestampFromRaw(originate | 1), receive, transmit);
 }
 
 TNTPPacket SecondPairRequest(const TNTPPacket& firstReply, const TNTPTimestamp& receive,
@@ -60,5 +53,5 @@ TNTPTimestamp TRequestStamps::Next(const TClockReading& reading) {
   // Compared as a signed distance, so that the era's wrap in 2036 is a step forward.
   Last = !Started || static_cast<std::int64_t>(raw - Last) > 0 ? raw : Last + 1;
   Started = true;
-  return TimestampFromRaw(Last);
+  return NTPTimestampFromRaw(Last);
 }

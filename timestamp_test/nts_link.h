@@ -13,8 +13,6 @@
 #include "reply_receive.h"
 #include "udp_client.h"
 
-inline constexpr int NtsKeDefaultPort = 4460;
-
 struct TNtsLinkOptions {
   int KePort = NtsKeDefaultPort;
   std::string CaFile;  // PEM; empty: the system's trust store

@@ -2,23 +2,15 @@
 
 #include <cstring>
 
+#include "ntp_header.h"
+#include "utf8_text.h"
+
 namespace {
-
-constexpr std::uint8_t ModeMask = 0x07;
-constexpr std::uint8_t ModeServer = 4;
-constexpr std::uint8_t ModeControl = 6;
-constexpr std::uint8_t ModePrivate = 7;
-constexpr int LeapIndicatorAlarm = 3;
-constexpr int UnsynchronisedStratum = 16;
-
-bool IsPrintableAscii(std::uint8_t byte) {
-  return byte > 0x20 && byte < 0x7F;
-}
 
 // One to four printable characters, then only zero bytes.
 bool IsKissCode(const std::array<std::uint8_t, 4>& referenceId) {
   std::size_t letters = 0;
-  while (letters < referenceId.size() && IsPrintableAscii(referenceId[letters])) ++letters;
+  while (letters < referenceId.size() && IsVisibleAscii(referenceId[letters])) ++letters;
   for (std::size_t i = letters; i < referenceId.size(); ++i) {
     if (referenceId[i] != 0) return false;
   }
@@ -46,8 +38,8 @@ bool NamesRequest(const TNTPPacket& request, const TNTPPacket& reply) {
 bool IsNoReplyToRequest(const TPacketBuffer& buffer, int length, const TNTPPacket& request,
                         const TRequestHistory& sent) {
   if (length <= 0) return false;
-  const std::uint8_t mode = buffer[0] & ModeMask;
-  if (mode == ModeControl || mode == ModePrivate) return true;
+  const int mode = NTPMode(buffer[0]);
+  if (mode == NTPModeControl || mode == NTPModePrivate) return true;
   if (length != static_cast<int>(NTPPacketSize)) return false;
   const TNTPPacket reply = PacketOf(buffer);
   return !NamesRequest(request, reply) && sent.Contains(reply.OriginateTimestamp);
@@ -72,7 +64,7 @@ std::string KissCode(const TNTPPacket& reply) {
   while (length > 0 && id[length - 1] == 0) --length;
   std::string code;
   for (std::size_t i = 0; i < length; ++i) {
-    code += id[i] >= 0x20 && id[i] < 0x7F ? static_cast<char>(id[i]) : '?';
+    code += IsPrintableAscii(id[i]) ? static_cast<char>(id[i]) : '?';
   }
   return code;
 }
@@ -86,13 +78,12 @@ TReplyVerdict JudgeReply(const TNTPPacket& request, const TNTPPacket& reply, int
 
 std::vector<std::string> InvalidReplyReasons(const TNTPPacket& reply, int replyLength) {
   std::vector<std::string> reasons;
-  const int leapIndicator = reply.LiVnMode >> 6;
-  const int mode = reply.LiVnMode & ModeMask;
-  if (leapIndicator == LeapIndicatorAlarm) reasons.push_back("LI 3");
-  if (reply.Stratum == 0 || reply.Stratum >= UnsynchronisedStratum) {
+  const int mode = NTPMode(reply.LiVnMode);
+  if (NTPLeapIndicator(reply.LiVnMode) == NTPLeapAlarm) reasons.push_back("LI 3");
+  if (reply.Stratum == 0 || reply.Stratum >= NTPUnsynchronisedStratum) {
     reasons.push_back("stratum " + std::to_string(reply.Stratum));
   }
-  if (mode != ModeServer) reasons.push_back("mode " + std::to_string(mode));
+  if (mode != NTPModeServer) reasons.push_back("mode " + std::to_string(mode));
   if (replyLength < static_cast<int>(NTPPacketSize)) {
     reasons.push_back("short (" + std::to_string(replyLength) + " bytes)");
   }

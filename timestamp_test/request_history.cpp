@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ntp_header.h"
+
 void TRequestHistory::Remember(const TNTPTimestamp& transmit) {
   const std::uint64_t raw = NTPTimestampToRaw(transmit);
   if (Sent.size() < Capacity) {

@@ -19,6 +19,7 @@
 #include "no_names_resolver.h"
 #include "ntp_responder.h"
 #include "ntpprobe_version.h"
+#include "stale_calls.h"
 
 namespace {
 
@@ -344,7 +345,7 @@ TEST_F(Window, EachProgressStepPaintsOnlyWhatItChangesAndLooksAsAWholeBarWould) 
 }
 
 TEST_F(Window, ARunThatWasNotCleanWarnsAfterTheQuickCheck) {
-  // Every 100th request of the test server is answered 70 ms late (25 in a run); the
+  // Every 100th request of the test server is answered 250 ms late (25 in a run); the
   // reference kisses requests 11 to 15 with RATE and waits 1 ms with every reply, so that
   // each request carries its own millisecond.
   TNtpResponder reference("127.0.0.1");
@@ -364,19 +365,65 @@ TEST_F(Window, ARunThatWasNotCleanWarnsAfterTheQuickCheck) {
   auto testRequests = std::make_shared<std::atomic<int>>(0);
   test.SetNtpRule([testRequests](const TReceivedRequest& request) {
     const bool late = ++*testRequests % 100 == 0;
-    return NtpReply({.Delay = std::chrono::milliseconds(late ? 70 : 0)})(request);
+    return NtpReply({.Delay = std::chrono::milliseconds(late ? 250 : 0)})(request);
   });
   Form->Test().SetPorts(reference.Port(), test.Port());
   Form->EditServerName->setText("127.0.0.2");
+  const TStaleCalls stale(Form->Test());
 
   Form->ButtonGo->click();
   ASSERT_TRUE(Errors.isEmpty()) << Errors.join("|").toStdString();
 
+  // A busy machine may make other calls stale, but only by sending their replies after the
+  // wait, and a late one fresh, but only by keeping the client from looking until its reply
+  // had come (see TStaleCalls); a kiss that came too late is no KoD reply.
+  const auto ntpRequests = [](const TNtpResponder& server) {
+    std::vector<TReceivedRequest> ntp;
+    for (const auto& request : server.Requests()) {
+      if ((request.Bytes.at(0) & 0x07) != 6) ntp.push_back(request);  // no version query
+    }
+    return ntp;
+  };
+  const auto testRequestsSeen = ntpRequests(test);
+  const auto referenceRequestsSeen = ntpRequests(reference);
+  ASSERT_EQ(testRequestsSeen.size(), std::size_t{SampleCount});
+  ASSERT_EQ(referenceRequestsSeen.size(), std::size_t{SampleCount});
+  int testStale = 0;
+  int referenceStale = 0;
+  int kisses = 0;
+  for (int s = 1; s < SampleCount; ++s) {
+    const bool late = (s + 1) % 100 == 0;
+    // Request 1 to each server was the warm-up: slot s holds request s + 1.
+    if (late) {
+      EXPECT_TRUE(stale.TestStale(s) || stale.AnsweredBeforeTheCallEnded(s, testRequestsSeen[s]))
+          << "slot " << s;
+    } else if (stale.TestStale(s)) {
+      EXPECT_TRUE(stale.AnsweredAfterTheWait(s, testRequestsSeen[s])) << "slot " << s;
+    }
+    if (stale.ReferenceStale(s)) {
+      EXPECT_TRUE(stale.AnsweredAfterTheWait(s, referenceRequestsSeen[s])) << "slot " << s;
+    }
+    testStale += stale.TestStale(s);
+    referenceStale += stale.ReferenceStale(s);
+    kisses += s >= 10 && s <= 14 && !stale.ReferenceStale(s);
+  }
+  std::vector<std::string> expected;
+  if (referenceStale > 0) {
+    expected.push_back(
+        "Stale replies from the reference server: " + std::to_string(referenceStale) + " of 2499");
+  }
+  expected.push_back("Stale replies from the test server: " + std::to_string(testStale) +
+                     " of 2499");
+  if (kisses > 0) {
+    expected.push_back("KoD replies from the reference server: " + std::to_string(kisses) +
+                       " (RATE)");
+  }
   const QStringList lines = MemoLines(*Form);
-  ASSERT_EQ(lines.size(), 7) << lines.join("|").toStdString();
+  ASSERT_EQ(lines.size(), 5 + static_cast<int>(expected.size())) << lines.join("|").toStdString();
   EXPECT_TRUE(lines[4].startsWith("Rcv: "));
-  EXPECT_EQ(lines[5], "Stale replies from the test server: 25 of 2499");
-  EXPECT_EQ(lines[6], "KoD replies from the reference server: 5 (RATE)");
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(lines[5 + static_cast<int>(k)].toStdString(), expected[k]);
+  }
 }
 
 TEST_F(Window, ServersOfEitherFamilyRunLikeIPv4Ones) {

@@ -172,6 +172,42 @@ TEST(CliOutputFiles, FilesAreWrittenBeforeTheReportUnderTheirNamesByteForByte) {
   }
 }
 
+// A symbolic link planted at the name (as in a folder that others may write to) is replaced,
+// never followed: the file it leads to stays as it was, and the name it dangles to is not made.
+TEST(CliOutputFiles, ALinkAtTheNameIsReplacedNotFollowed) {
+  for (const bool dangling : {false, true}) {
+    TNtpResponder server("127.0.0.1");
+    TTempFolder folder;
+    fs::create_directory(folder / "elsewhere");
+    std::vector<std::string> args;
+    std::vector<std::string> names;
+    for (const std::string& option : OutputOptions()) {
+      const std::string name = "out" + option.substr(1);
+      const fs::path target = folder / "elsewhere" / name;
+      if (!dangling) WriteFile(target, "the file the link leads to");
+      fs::create_symlink(target, folder / name);
+      args.insert(args.end(), {option, (folder / name).string()});
+      names.push_back(name);
+    }
+    const TCliOutcome outcome = RunCliProcess(ShortRun(server, args));
+    EXPECT_EQ(outcome.ExitCode, 0) << outcome.Err;
+    for (const std::string& name : names) {
+      EXPECT_FALSE(fs::is_symlink(folder / name)) << name;
+      EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
+      if (dangling) {
+        EXPECT_FALSE(fs::exists(folder / "elsewhere" / name)) << name;
+      } else {
+        EXPECT_EQ(ReadWholeFile(folder / "elsewhere" / name), "the file the link leads to");
+      }
+    }
+    EXPECT_TRUE(IsWholeCsv(folder / "out-csv")) << dangling;
+    std::vector<std::string> expected = names;
+    expected.push_back("elsewhere");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderNames(folder.Folder()), expected);
+  }
+}
+
 }  // namespace
 
 TEST(CliOutputFiles, CsvToStdoutComesBeforeTheReport) {

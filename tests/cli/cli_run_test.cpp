@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cli_process.h"
+#include "clocks.h"
 #include "commands.h"
 #include "csv_report.h"
 #include "no_names_resolver.h"
@@ -739,10 +740,12 @@ TEST(CliRun, ASilentServerGivesNoExactValuesAtAll) {
 
 TEST(CliRun, ThePlainTableKeepsItsColumnsForAnyValue) {
   TResponderPair servers;
-  // A valid reply whose clock reads 1900: offsets of about -4e15 µs.
-  servers.Server->SetNtpRule(servers.ServerRule([](int, TNtpReplyPlan& plan) {
-    plan.Receive = MakeTimestamp(1, 0);
-    plan.Transmit = MakeTimestamp(1, 0x8000'0000);
+  // A valid reply whose clock is 47 years behind: offsets of about -1.5e15 µs (the farthest
+  // a timestamp difference goes is 68 years either way).
+  const TNTPTimestamp behind = NtpTimestampFromReading(ReadUtcClock(), -1'500'000'000'000'000'000);
+  servers.Server->SetNtpRule(servers.ServerRule([behind](int, TNtpReplyPlan& plan) {
+    plan.Receive = behind;
+    plan.Transmit = AddNanoseconds(behind, 500'000'000);
   }));
   const TCliOutcome outcome =
       RunCliProcess({"run", "127.0.0.1", "127.0.0.2", "--port", servers.Port(), "--calls", "5"});

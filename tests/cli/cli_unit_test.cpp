@@ -244,20 +244,22 @@ TEST(CheckCommandLine, OptionsAndRangesReachTheCheck) {
   EXPECT_EQ(c.ReferencePort, std::nullopt);
   EXPECT_EQ(c.ServerPort, 4123);
   EXPECT_EQ(c.Calls, 100);
-  ASSERT_TRUE(c.WarnTxRx && c.CritTxRx && c.WarnOffset && c.CritOffset && c.WarnStale &&
-              c.CritStale);
-  EXPECT_EQ(c.WarnTxRx->Text, "50");
-  EXPECT_TRUE(c.CritTxRx->AlertInside);
-  EXPECT_TRUE(c.WarnOffset->StartUnbounded);
-  EXPECT_EQ(c.CritOffset->Start, -1);
-  EXPECT_TRUE(c.WarnStale->EndUnbounded);
-  EXPECT_EQ(c.CritStale->End, 7);
+  const TCheckThresholds& t = c.Thresholds;
+  ASSERT_TRUE(t.WarnTxRx && t.CritTxRx && t.WarnOffset && t.CritOffset && t.WarnStale &&
+              t.CritStale);
+  EXPECT_EQ(t.WarnTxRx->Text, "50");
+  EXPECT_TRUE(t.CritTxRx->AlertInside);
+  EXPECT_TRUE(t.WarnOffset->StartUnbounded);
+  EXPECT_EQ(t.CritOffset->Start, -1);
+  EXPECT_TRUE(t.WarnStale->EndUnbounded);
+  EXPECT_EQ(t.CritStale->End, 7);
 
   const TCliOptions plain = ParseOk({"check", "ref", "srv"});
   EXPECT_EQ(plain.Check.Calls, 2500);
   EXPECT_EQ(plain.Check.Port, 123);
-  EXPECT_FALSE(plain.Check.WarnTxRx || plain.Check.CritTxRx || plain.Check.WarnOffset ||
-               plain.Check.CritOffset || plain.Check.WarnStale || plain.Check.CritStale);
+  const TCheckThresholds& none = plain.Check.Thresholds;
+  EXPECT_FALSE(none.WarnTxRx || none.CritTxRx || none.WarnOffset || none.CritOffset ||
+               none.WarnStale || none.CritStale);
 }
 
 TEST(CheckCommandLine, BadUsageIsUnknownOnStdoutWithExitThree) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ntp_header.h"
 #include "ntp_responder.h"
 #include "recording_sinks.h"
 #include "run_analysis.h"

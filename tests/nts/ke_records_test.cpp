@@ -77,7 +77,21 @@ std::vector<TKeRecordPlan> With(TKeRecordPlan extra) {
   return records;
 }
 
-std::vector<TKeRecordPlan> Replacing(std::uint16_t type, TKeRecordPlan record) {
+std::vector<TKeRecordPlan> With2(TKeRecordPlan first, TKeRecordPlan second) {
+  auto records = With(second);
+  records.insert(records.begin(), first);
+  return records;
+}
+
+// The good records with the one of type replaced: first, or where it stood.
+std::vector<TKeRecordPlan> Replacing(std::uint16_t type, TKeRecordPlan record, bool first = true) {
+  if (!first) {
+    auto records = GoodKeRecords();
+    std::replace_if(
+        records.begin(), records.end(),
+        [&](const TKeRecordPlan& plan) { return plan.Type == type; }, record);
+    return records;
+  }
   auto records = Without(type);
   records.insert(records.begin(), record);
   return records;
@@ -140,7 +154,19 @@ INSTANTIATE_TEST_SUITE_P(
         TBadResponse{"PortZero", With({true, RecordNtpPort, {0, 0}}),
                      "the server's NTPv4 Port record says port 0"},
         TBadResponse{"NoEndOfMessage", Without(RecordEndOfMessage),
-                     "the server's response ends without End of Message"}),
+                     "the server's response ends without End of Message"},
+        TBadResponse{"TwoServers",
+                     With2({true, RecordNtpServer, {'a'}}, {true, RecordNtpServer, {'b'}}),
+                     "the server sent two NTPv4 Server records"},
+        TBadResponse{"TwoPorts",
+                     With2({true, RecordNtpPort, {0, 123}}, {true, RecordNtpPort, {0, 124}}),
+                     "the server sent two NTPv4 Port records"},
+        TBadResponse{"EndOfMessageNotCritical",
+                     Replacing(RecordEndOfMessage, {false, RecordEndOfMessage, {}}, false),
+                     "the server's End of Message record is not critical"},
+        TBadResponse{"EndOfMessageNotEmpty",
+                     Replacing(RecordEndOfMessage, {true, RecordEndOfMessage, {0, 0}}, false),
+                     "the server's End of Message record is not empty (2 bytes)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(KeRecords, RecordLongerThanTheMessageIsNoEnd) {

@@ -11,6 +11,7 @@
 
 #include "interleaved_values.h"
 #include "ntp_definitions.h"
+#include "ntp_header.h"
 #include "recording_sinks.h"
 #include "run_analysis.h"
 #include "server_version.h"

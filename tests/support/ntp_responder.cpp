@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "clocks.h"
+#include "ntp_header.h"
 #include "socket_address.h"
 
 namespace {
@@ -395,6 +396,7 @@ std::size_t TNtpResponder::RequestCount() const {
 
 void TNtpResponder::ClearRequests() {
   std::lock_guard guard(Lock);
+  FirstReceived += Received.size();
   Received.clear();
 }
 
@@ -454,14 +456,12 @@ void TNtpResponder::HandleRequest(TReceivedRequest request) {
     }
   }
   TResponderAction action = rule(request);
+  std::lock_guard guard(Lock);
   if (!action.Datagrams.empty()) {
     Pending.push_back({std::chrono::steady_clock::now() + action.Delay, std::move(action.Datagrams),
-                       request.SourceAddress, request.SourcePort});
+                       request.SourceAddress, request.SourcePort, FirstReceived + Received.size()});
   }
-  {
-    std::lock_guard guard(Lock);
-    Received.push_back(std::move(request));
-  }
+  Received.push_back(std::move(request));
   RequestArrived.notify_all();
 }
 
@@ -471,6 +471,13 @@ void TNtpResponder::SendDue() {
   std::stable_sort(Pending.begin(), Pending.end(), [](auto& a, auto& b) { return a.Due < b.Due; });
   auto send = Pending.begin();
   for (; send != Pending.end() && send->Due <= now; ++send) {
+    const TClockReading answered = ReadUtcClock();
+    {
+      std::lock_guard guard(Lock);
+      if (send->Request >= FirstReceived && send->Request - FirstReceived < Received.size()) {
+        Received[send->Request - FirstReceived].Answered = answered;
+      }
+    }
     SendTo(Socket, send->Datagrams, send->Address, send->Port);
   }
   Pending.erase(Pending.begin(), send);

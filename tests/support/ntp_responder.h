@@ -37,6 +37,9 @@ struct TReceivedRequest {
   TClockReading Arrival;     // wall clock read just after the datagram was taken
   std::uint16_t SourcePort;  // the client's port
   TIpAddress SourceAddress;
+  // Wall clock read just before the answer was sent; none for silence or while it waits for
+  // its Delay. What a test on a busy machine can show a late reply by.
+  std::optional<TClockReading> Answered{};
 };
 
 // What to do with one request: after Delay, send each datagram in order (none = silence).
@@ -152,6 +155,7 @@ class TNtpResponder {
     std::vector<std::vector<std::uint8_t>> Datagrams;
     TIpAddress Address;
     std::uint16_t Port;
+    std::uint64_t Request;  // the number of the request it answers, counted from 0
   };
 
   void Serve();
@@ -171,6 +175,7 @@ class TNtpResponder {
   std::deque<TResponderRule> NtpQueue;
   std::deque<TResponderRule> ControlQueue;
   std::vector<TReceivedRequest> Received;
+  std::uint64_t FirstReceived = 0;    // the number of Received[0]: ClearRequests moves it on
   std::vector<TPendingSend> Pending;  // touched by the serving thread only
   std::thread Thread;
 };

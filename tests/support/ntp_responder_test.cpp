@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "ntp_header.h"
 #include "recording_sinks.h"
 #include "socket_address.h"
 

@@ -96,9 +96,13 @@ TEST(InterleavedPair, TimesAreExactNanosecondsFromTheFullTimestamps) {
       // Across a second.
       {MakeTimestamp(99, 0xFFFF'0000), MakeTimestamp(99, 0xFFFF'F000),
        MakeTimestamp(100, 0x0000'1000), 1'907, 16'212},
-      // A reply that never came (zeros) against a true time: whole seconds since 1900.
+      // A reply that never came (zeros) against a true time of 2025: the shorter way round the
+      // era, 11 years before the next one begins.
       {MakeTimestamp(0, 0), MakeTimestamp(0, 0), MakeTimestamp(0xEB00'0000, 0),
-       std::int64_t{0xEB00'0000} * 1'000'000'000, std::int64_t{0xEB00'0000} * 1'000'000'000},
+       -352'321'536'000'000'000, -352'321'536'000'000'000},
+      // Across the era boundary of 2036.
+      {MakeTimestamp(0xFFFF'FFFF, 0), MakeTimestamp(0xFFFF'FFFF, 0x8000'0000),
+       MakeTimestamp(0, 0x8000'0000), 1'000'000'000, 1'500'000'000},
   };
   for (const auto& c : cases) {
     TNTPPacket first{};

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "no_names_resolver.h"
+#include "ntp_header.h"
 #include "ntp_responder.h"
 #include "recording_sinks.h"
 #include "timestamp_run.h"

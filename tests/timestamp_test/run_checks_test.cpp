@@ -12,50 +12,6 @@
 
 namespace {
 
-TEST(ExactValues, DifferencesAreExactNanosecondsOfEraZeroTimestamps) {
-  struct TCase {
-    TNTPTimestamp A, B;
-    std::int64_t ExpectedNs;
-  } cases[] = {
-      {MakeTimestamp(100, 0), MakeTimestamp(99, 0), 1'000'000'000},
-      {MakeTimestamp(0, 0x8000'0000), MakeTimestamp(0, 0), 500'000'000},
-      {MakeTimestamp(7, 0), MakeTimestamp(6, 0x8000'0000), 500'000'000},
-      {MakeTimestamp(0, 0), MakeTimestamp(0, 0x8000'0000), -500'000'000},
-      {MakeTimestamp(5, 1), MakeTimestamp(5, 0), 0},        // 0.23 ns
-      {MakeTimestamp(5, 3), MakeTimestamp(5, 0), 1},        // 0.70 ns
-      {MakeTimestamp(5, 0), MakeTimestamp(5, 3), -1},       // -0.70 ns
-      {MakeTimestamp(5, 128), MakeTimestamp(5, 0), 30},     // 29.8 ns
-      {MakeTimestamp(5, 4295), MakeTimestamp(5, 0), 1000},  // 999.99 ns
-      // A missing reply (zeros) against a 2026 time: no wrap, whole seconds since 1900.
-      {MakeTimestamp(0xEF00'0000, 0), MakeTimestamp(0, 0),
-       std::int64_t{0xEF00'0000} * 1'000'000'000},
-      {MakeTimestamp(0, 0), MakeTimestamp(0xEF00'0000, 0),
-       -std::int64_t{0xEF00'0000} * 1'000'000'000},
-  };
-  for (const TCase& c : cases) {
-    EXPECT_EQ(NTPDifferenceNs(c.A, c.B), c.ExpectedNs) << c.ExpectedNs;
-  }
-}
-
-TEST(ExactValues, OffsetFromTheReferenceMidTimeKeepsTheHalfUnit) {
-  EXPECT_EQ(NTPOffsetFromMidNs(MakeTimestamp(10, 0), MakeTimestamp(9, 0), MakeTimestamp(10, 0)),
-            500'000'000);
-  EXPECT_EQ(NTPOffsetFromMidNs(MakeTimestamp(9, 0), MakeTimestamp(9, 0), MakeTimestamp(10, 0)),
-            -500'000'000);
-  // Mid time 1.5 units past 9 s: the stamp 2 units past 9 s is 0.5 units (0.12 ns) later.
-  EXPECT_EQ(NTPOffsetFromMidNs(MakeTimestamp(9, 2), MakeTimestamp(9, 1), MakeTimestamp(9, 2)), 0);
-  EXPECT_EQ(NTPOffsetFromMidNs(MakeTimestamp(9, 4295 * 2), MakeTimestamp(9, 0),
-                               MakeTimestamp(9, 4295 * 2)),
-            1000);
-  // The largest distance era 0 allows, against a reference that never answered.
-  EXPECT_EQ(NTPOffsetFromMidNs(MakeTimestamp(0, 0), MakeTimestamp(0xFFFF'FFFF, 0xFFFF'FFFF),
-                               MakeTimestamp(0xFFFF'FFFF, 0xFFFF'FFFF)),
-            -4'294'967'296'000'000'000);
-  EXPECT_EQ(NTPOffsetFromMidNs(MakeTimestamp(0xFFFF'FFFF, 0xFFFF'FFFF), MakeTimestamp(0, 0),
-                               MakeTimestamp(0, 0)),
-            4'294'967'296'000'000'000);
-}
-
 TEST(ExactValues, AddFillsOneSlotFromTheCallRecord) {
   TNTPPacket request{};
   TNTPPacket ref{};

@@ -14,6 +14,7 @@
 #include "recording_sinks.h"
 #include "server_version.h"
 #include "socket_error_matcher.h"
+#include "stale_calls.h"
 #include "timestamp_run.h"
 
 using namespace std::chrono_literals;
@@ -192,7 +193,13 @@ TEST_F(Exchange, EveryRunBeginsWithItsOwnWarmUp) {
   EXPECT_EQ(ControlRequests(TestServer), 1u);
   EXPECT_FALSE(SlotWritten(0));
   for (int s = 1; s < SampleCount; ++s) ASSERT_TRUE(SlotWritten(s));
-  EXPECT_EQ(Diagnostics.Lines.size(), 5u);
+  // The second run's quick check in place of the first's: five lines, then at most the
+  // warnings of a machine too busy to read every reply within its wait.
+  ASSERT_GE(Diagnostics.Lines.size(), 5u);
+  for (std::size_t k = 0; k < Diagnostics.Lines.size(); ++k) {
+    const std::string& line = Diagnostics.Lines[k];
+    EXPECT_EQ(k < 5, !line.starts_with("Stale replies from the ")) << line;
+  }
   // A finished run takes no further call: it would write past the last slot.
   EXPECT_TRUE(Probe->RunComplete());
   EXPECT_THROW(Probe->NextCall(), std::logic_error);
@@ -350,9 +357,10 @@ TEST_F(Exchange, ShortReplyKeepsTheOldTailBytes) {
 }
 
 TEST_F(Exchange, LateReplyToAnEarlierRequestIsDroppedAndTheNextCallTakesItsOwn) {
-  // The second call's reply leaves 70 ms late, after its wait has ended, and is queued when
-  // the third call receives. A server that echoes the request's Transmit as Originate gets
-  // its late reply dropped there; one that does not echo it has it taken, as any reply.
+  // The second call's reply leaves 250 ms late, far after its wait has ended however busy the
+  // machine, and is queued when the third call receives. A server that echoes the request's
+  // Transmit as Originate gets its late reply dropped there; one that does not echo it has it
+  // taken, as any reply.
   const struct {
     const char* Name;
     bool ReferenceLags;
@@ -376,7 +384,7 @@ TEST_F(Exchange, LateReplyToAnEarlierRequestIsDroppedAndTheNextCallTakesItsOwn) 
       lagging.QueueNtp(NtpReply({.Originate = originate,
                                  .Receive = rx(n),
                                  .Transmit = rx(n),
-                                 .Delay = n == 2 ? 70ms : 1ms}));
+                                 .Delay = n == 2 ? 250ms : 1ms}));
     }
     std::vector<TNTPPacket> replies;
     Probe->OnCallStored = [&](const TCallRecord& call) {
@@ -384,7 +392,7 @@ TEST_F(Exchange, LateReplyToAnEarlierRequestIsDroppedAndTheNextCallTakesItsOwn) 
     };
     WarmUp();
     StoredCall();  // its reply comes too late: slot 1 holds the warm-up's reply
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(300ms);
     StoredCall();
     StoredCall();
     ASSERT_EQ(replies.size(), 3u);
@@ -430,9 +438,10 @@ TEST_F(Exchange, ExactValuesCoverOnlyCallsWithFreshValidRepliesFromBoth) {
 }
 
 TEST_F(Exchange, RunAgainstALaggingServerIsStaleOnlyInItsLateCalls) {
-  // Every 100th request of the test server is answered 70 ms late: 25 in a run. A reference
-  // that answers at once lets several calls share a millisecond, and so a Transmit
-  // Timestamp: a late call's kept reply then carries its own call's Originate.
+  // Every 100th request of the test server is answered 250 ms late: 25 in a run, each far past
+  // the call's 48 ms wait however late a busy machine lets the client look. A reference that
+  // answers at once lets several calls share a millisecond, and so a Transmit Timestamp: a
+  // late call's kept reply then carries its own call's Originate.
   const struct {
     const char* Name;
     std::chrono::milliseconds ReferenceDelay;
@@ -445,27 +454,47 @@ TEST_F(Exchange, RunAgainstALaggingServerIsStaleOnlyInItsLateCalls) {
     auto requests = std::make_shared<std::atomic<int>>(0);
     TestServer.SetNtpRule([requests](const TReceivedRequest& request) {
       const bool late = ++*requests % 100 == 0;
-      return NtpReply({.Delay = late ? 70ms : 0ms})(request);
+      return NtpReply({.Delay = late ? 250ms : 0ms})(request);
     });
+    Reference.ClearRequests();
     TestServer.ClearRequests();
+    const TStaleCalls stale(*Probe);
 
     Probe->Run("127.0.0.1", TestHost);
 
-    EXPECT_EQ(Probe->ReplyQuality().Server.Stale, 25);
-    EXPECT_EQ(Probe->ReplyQuality().Reference.Stale, 0);
-    // Slot s holds request s + 1 (the warm-up was request 1): a late one keeps the slot
-    // before's reply, every other slot its own, with the server's true receive time.
+    // Slot s holds request s + 1 (the warm-up was request 1). A late one is stale and keeps
+    // the slot before's reply, unless the machine kept the client from looking until the reply
+    // had come; any other stale slot is one whose reply the machine really sent after the wait;
+    // every other slot holds its own reply, with the server's true receive time.
     const auto test = NtpRequests(TestServer);
+    const auto reference = NtpRequests(Reference);
     ASSERT_EQ(test.size(), 2500u);
-    for (int s = 2; s < SampleCount; ++s) {
+    ASSERT_EQ(reference.size(), 2500u);
+    int testStale = 0;
+    int referenceStale = 0;
+    for (int s = 1; s < SampleCount; ++s) {
       const bool late = (s + 1) % 100 == 0;
-      const TNTPTimestamp ownRx = NtpTimestampFromReading(test[s].Arrival);
       if (late) {
+        ASSERT_TRUE(stale.TestStale(s) || stale.AnsweredBeforeTheCallEnded(s, test[s]))
+            << "slot " << s;
+      } else if (stale.TestStale(s)) {
+        ASSERT_TRUE(stale.AnsweredAfterTheWait(s, test[s])) << "slot " << s;
+      }
+      if (stale.ReferenceStale(s)) {
+        ASSERT_TRUE(stale.AnsweredAfterTheWait(s, reference[s])) << "slot " << s;
+      }
+      testStale += stale.TestStale(s);
+      referenceStale += stale.ReferenceStale(s);
+      if (s == 1) continue;
+      const TNTPTimestamp ownRx = NtpTimestampFromReading(test[s].Arrival);
+      if (stale.TestStale(s)) {
         ASSERT_EQ(Samples().ServerRXTimes[s], Samples().ServerRXTimes[s - 1]) << "slot " << s;
       } else {
         ASSERT_EQ(Samples().ServerRXTimes[s], Micros(ownRx)) << "slot " << s;
       }
     }
+    EXPECT_EQ(Probe->ReplyQuality().Server.Stale, testStale);
+    EXPECT_EQ(Probe->ReplyQuality().Reference.Stale, referenceStale);
   }
 }
 
