@@ -8,6 +8,8 @@
 #include "nts_server_codec.h"
 #include "nts_session.h"
 
+using namespace nts;
+
 namespace {
 
 // The Unique Identifier fixed, so that one reply prepared before the loop answers every

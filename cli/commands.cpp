@@ -1,8 +1,17 @@
 #include "commands.h"
 
+#include "check_report.h"
+#include "nts_link.h"
 #include "png_charts.h"
 
 namespace {
+
+// Why a run that asks for NTS cannot have it (the NTS module is missing or of another
+// version), empty when it can or does not ask: known before any request.
+std::string NtsProblemFor(const TServerPairOptions& options) {
+  if (!options.NtsServer && !options.NtsReference) return {};
+  return NtsModuleProblem();
+}
 
 int RunParsedCommand(const TCliOptions& options, std::ostream& out, std::ostream& err) {
   switch (options.Command) {
@@ -13,12 +22,20 @@ int RunParsedCommand(const TCliOptions& options, std::ostream& out, std::ostream
           return ExitBadUsage;
         }
       }
+      if (const std::string problem = NtsProblemFor(options.Run); !problem.empty()) {
+        err << problem << '\n';
+        return ExitBadUsage;
+      }
       return RunCommand(options.Run, out, err);
     case TCommand::Version:
       return VersionCommand(options.Version, out, err);
     case TCommand::ClockSequence:
       return ClockSequenceCommand(options.ClockSequence, out, err);
     case TCommand::Check:
+      if (const std::string problem = NtsProblemFor(options.Check); !problem.empty()) {
+        out << CheckProblemLine(CheckCritical, problem) << '\n';
+        return CheckCritical;
+      }
       return CheckCommand(options.Check, out);
     case TCommand::Serve:
       return ServeCommand(options.Serve, out, err);

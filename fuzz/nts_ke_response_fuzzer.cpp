@@ -9,6 +9,8 @@
 #include "ke_records.h"
 #include "nts_error.h"
 
+using namespace nts;
+
 namespace {
 
 void Check(bool condition) {

@@ -12,6 +12,8 @@
 #include "nts_server_codec.h"
 #include "nts_session.h"
 
+using namespace nts;
+
 namespace {
 
 void Check(bool condition) {

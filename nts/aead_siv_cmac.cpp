@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace nts {
+
 TAeadSivCmac256::TAeadSivCmac256(const TAeadKey& key) {
   siv_cmac_aes128_set_key(&Context, key.data());
 }
@@ -31,3 +33,5 @@ bool TAeadSivCmac256::Open(std::span<const std::uint8_t> nonce,
                                          associatedData.size(), associatedData.data(),
                                          plaintext.size(), plaintext.data(), sealed.data()) == 1;
 }
+
+}  // namespace nts

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+namespace nts {
+
 // The algorithm's number in the NTS-KE AEAD record (IANA AEAD registry).
 inline constexpr std::uint16_t AeadAesSivCmac256 = 15;
 inline constexpr std::size_t AeadKeySize = 32;
@@ -34,3 +36,5 @@ class TAeadSivCmac256 {
  private:
   siv_cmac_aes128_ctx Context;
 };
+
+}  // namespace nts

@@ -8,6 +8,8 @@
 #include "nts_error.h"
 #include "printable_text.h"
 
+namespace nts {
+
 namespace {
 
 using TCertificateHandle = std::unique_ptr<gnutls_x509_crt_int, decltype(&gnutls_x509_crt_deinit)>;
@@ -48,3 +50,5 @@ TNtsCertificate ReadCertificate(std::span<const std::uint8_t> der,
   info.DaysLeft = CertificateDaysLeft(info.NotAfter, now);
   return info;
 }
+
+}  // namespace nts

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+namespace nts {
+
 struct TNtsCertificate {
   std::string Subject;  // distinguished names as RFC 4514 text, printable (see PrintableText)
   std::string Issuer;
@@ -21,3 +23,5 @@ int CertificateDaysLeft(std::chrono::sys_seconds notAfter,
 // The certificate in DER form; throws ENtsKeFailure when it cannot be read.
 TNtsCertificate ReadCertificate(std::span<const std::uint8_t> der,
                                 std::chrono::system_clock::time_point now);
+
+}  // namespace nts

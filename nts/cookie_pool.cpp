@@ -5,6 +5,8 @@
 
 #include "extension_fields.h"
 
+namespace nts {
+
 bool TCookie::UsableSize(std::size_t size) {
   return size % 4 == 0 && size <= MaxCookieSize && FieldHeaderSize + size >= MinPacketFieldSize;
 }
@@ -25,3 +27,5 @@ TCookie TCookiePool::Take() {
   --Count;
   return cookie;
 }
+
+}  // namespace nts

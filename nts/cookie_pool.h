@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+namespace nts {
+
 // The longest cookie kept; servers send about 100 bytes.
 inline constexpr std::size_t MaxCookieSize = 256;
 // The cookies a client asks to hold.
@@ -38,3 +40,5 @@ class TCookiePool {
   std::size_t First = 0;
   std::size_t Count = 0;
 };
+
+}  // namespace nts

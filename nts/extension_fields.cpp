@@ -5,6 +5,8 @@
 
 #include "ntp_definitions.h"
 
+namespace nts {
+
 std::size_t PacketFieldSize(std::size_t bodySize) {
   const std::size_t padded = FieldHeaderSize + (bodySize + 3) / 4 * 4;
   return std::max(padded, MinPacketFieldSize);
@@ -56,3 +58,5 @@ bool TFieldReader::Next(TExtensionField& field) {
   Offset += size;
   return true;
 }
+
+}  // namespace nts

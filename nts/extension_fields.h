@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+namespace nts {
+
 inline constexpr std::uint16_t FieldUniqueIdentifier = 0x0104;
 inline constexpr std::uint16_t FieldNtsCookie = 0x0204;
 inline constexpr std::uint16_t FieldNtsCookiePlaceholder = 0x0304;
@@ -53,3 +55,5 @@ class TFieldReader {
   std::size_t MinFieldSize;
   bool IsMalformed = false;
 };
+
+}  // namespace nts

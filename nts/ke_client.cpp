@@ -8,6 +8,8 @@
 #include "tcp_connect.h"
 #include "tls_session.h"
 
+namespace nts {
+
 namespace {
 
 // The longest response read; chronyd and ntpd send less than 1 KiB.
@@ -93,3 +95,5 @@ TNtsKeResult RunNtsKeyExchange(const TNtsKeOptions& options) {
     throw ENtsError(ServerText(options), failure.what());
   }
 }
+
+}  // namespace nts

@@ -10,9 +10,11 @@
 #include "cookie_pool.h"
 #include "host_resolver.h"
 #include "ntp_definitions.h"
+#include "nts_module_interface.h"
+
+namespace nts {
 
 inline constexpr int DefaultNtpPort = 123;
-inline constexpr int DefaultNtsKeTimeoutMs = 5000;
 
 struct TNtsKeOptions {
   std::string Host;  // as typed: a host name, an IPv4 or an IPv6 address (also in brackets)
@@ -41,3 +43,5 @@ struct TNtsKeResult {
 // Runs one key exchange. Throws ENtsError, whose message names the server as "host:port" and
 // the cause.
 TNtsKeResult RunNtsKeyExchange(const TNtsKeOptions& options);
+
+}  // namespace nts

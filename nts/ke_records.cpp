@@ -7,6 +7,8 @@
 #include "nts_error.h"
 #include "utf8_text.h"
 
+namespace nts {
+
 namespace {
 
 struct TRecord {
@@ -165,3 +167,5 @@ TKeResponse ReadKeResponse(std::span<const std::uint8_t> message) {
   }
   return response;
 }
+
+}  // namespace nts

@@ -12,6 +12,8 @@
 
 #include "cookie_pool.h"
 
+namespace nts {
+
 inline constexpr std::uint16_t RecordEndOfMessage = 0;
 inline constexpr std::uint16_t RecordNextProtocol = 1;
 inline constexpr std::uint16_t RecordError = 2;
@@ -44,3 +46,5 @@ struct TKeResponse {
 // when the server sent an error or warning, a critical record this client does not know, or
 // no NTPv4, no AES-SIV-CMAC-256 or no usable cookie.
 TKeResponse ReadKeResponse(std::span<const std::uint8_t> message);
+
+}  // namespace nts

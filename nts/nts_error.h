@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace nts {
+
 class ENtsError : public std::runtime_error {
  public:
   // server: "host:port" as the key exchange was asked to reach it; cause: what went wrong.
@@ -21,3 +23,5 @@ class ENtsKeFailure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+}  // namespace nts

@@ -8,6 +8,8 @@
 #include "extension_fields.h"
 #include "ntp_header.h"
 
+namespace nts {
+
 namespace {
 
 // The most bytes of cookie and placeholder fields in one request, as chronyd sends: 8 fields
@@ -143,3 +145,5 @@ bool TNtsSession::TakeCookies(std::span<const std::uint8_t> plaintext) {
   }
   return true;
 }
+
+}  // namespace nts

@@ -13,22 +13,14 @@
 #include "cookie_pool.h"
 #include "ke_client.h"
 #include "ntp_definitions.h"
+#include "nts_module_interface.h"
 #include "random_bytes.h"
+
+namespace nts {
 
 inline constexpr std::size_t UniqueIdentifierSize = 32;
 inline constexpr std::size_t NtsNonceSize = 16;
-// Room for any request this session seals and any reply it takes; with ~100-byte cookies both
-// stay under 1 KiB.
-inline constexpr std::size_t NtsDatagramCapacity = 2048;
 using TNtsDatagram = std::array<std::uint8_t, NtsDatagramCapacity>;
-
-enum class TNtsReplyCheck {
-  Authentic,          // the header is the server's, for the last request; cookies taken
-  NtsNak,             // a kiss-o'-death NTSN for the last request: the cookies are no good
-  NotForThisRequest,  // no Unique Identifier, another one, or that request was answered
-  Unauthentic,        // no authenticator, or it does not verify with the server's key
-  Malformed,          // not NTPv4 extension fields that add up
-};
 
 // What a session has seen, for the results.
 struct TNtsSessionCounts {
@@ -69,3 +61,5 @@ class TNtsSession {
   bool Pending = false;  // the last request sealed has had no authentic reply
   TNtsSessionCounts Tally;
 };
+
+}  // namespace nts

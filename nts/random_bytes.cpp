@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace nts {
+
 TRandomSource SystemRandom() {
   return [](std::span<std::uint8_t> bytes) {
     const int result = gnutls_rnd(GNUTLS_RND_RANDOM, bytes.data(), bytes.size());
@@ -14,3 +16,5 @@ TRandomSource SystemRandom() {
     }
   };
 }
+
+}  // namespace nts

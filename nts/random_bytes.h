@@ -5,7 +5,11 @@
 #include <functional>
 #include <span>
 
+namespace nts {
+
 using TRandomSource = std::function<void(std::span<std::uint8_t>)>;
 
 // GnuTLS's generator, seeded from the system; throws std::runtime_error if it fails.
 TRandomSource SystemRandom();
+
+}  // namespace nts

@@ -12,6 +12,8 @@
 #include "nts_error.h"
 #include "socket_address.h"
 
+namespace nts {
+
 namespace {
 
 [[noreturn]] void ThrowConnectFailure(int error) {
@@ -56,3 +58,5 @@ TTcpSocket ConnectTcp(const TIpAddress& address, std::uint16_t port, TDeadline d
   if (error != 0) ThrowConnectFailure(error);
   return socket;
 }
+
+}  // namespace nts

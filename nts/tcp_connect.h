@@ -7,6 +7,8 @@
 
 #include "ip_address.h"
 
+namespace nts {
+
 using TDeadline = std::chrono::steady_clock::time_point;
 
 // A connected non-blocking TCP socket, closed with the object.
@@ -31,3 +33,5 @@ TTcpSocket ConnectTcp(const TIpAddress& address, std::uint16_t port, TDeadline d
 // Waits until the socket can be written (forWriting) or read, or the deadline passes; false
 // then.
 bool WaitForSocket(int descriptor, bool forWriting, TDeadline deadline);
+
+}  // namespace nts

@@ -7,6 +7,8 @@
 #include "ip_address.h"
 #include "nts_error.h"
 
+namespace nts {
+
 namespace {
 
 constexpr std::string_view Alpn = "ntske/1";
@@ -178,3 +180,5 @@ TNtsCertificate TTlsClient::PeerCertificate(std::chrono::system_clock::time_poin
 void TTlsClient::Close() {
   gnutls_bye(Session.get(), GNUTLS_SHUT_WR);
 }
+
+}  // namespace nts

@@ -14,6 +14,8 @@
 #include "certificate_info.h"
 #include "tcp_connect.h"
 
+namespace nts {
+
 class TTlsClient {
  public:
   // verifyName: a host name (also sent as SNI) or an address literal without brackets.
@@ -47,3 +49,5 @@ class TTlsClient {
       Credentials;
   std::unique_ptr<gnutls_session_int, decltype(&gnutls_deinit)> Session;
 };
+
+}  // namespace nts

@@ -6,9 +6,7 @@
 #include <optional>
 #include <thread>
 
-#include "ke_client.h"
-#include "nts_error.h"
-#include "nts_session.h"
+#include "nts_module.h"
 
 namespace {
 
@@ -24,8 +22,8 @@ std::string UtcText(std::chrono::sys_seconds time) {
 }  // namespace
 
 struct TNtsLink::TSessionState {
-  explicit TSessionState(const TNtsKeResult& exchange) : Session(exchange) {}
-  TNtsSession Session;
+  explicit TSessionState(const TNtsExchangeRequest& request) : Session(request) {}
+  TNtsClientSession Session;
   TNtsDatagram Request{};
   TNtsDatagram Reply{};
 };
@@ -55,31 +53,29 @@ void TNtsLink::KeyExchange() {
     SpentCookiesUsed += Session->Session.Counts().CookiesSpent;
     ++Facts.ReKeys;
   }
-  const auto exchange = [&] {
-    try {
-      return RunNtsKeyExchange(
-          {Host, Options.KePort, Options.CaFile, DefaultNtsKeTimeoutMs, Options.Resolver});
-    } catch (const ENtsError& e) {
-      if (Facts.ReKeys == 0) Facts.KeyExchangeFailure = e.Cause();
-      throw;
-    }
-  }();
-  Session = std::make_unique<TSessionState>(exchange);
+  try {
+    Session = std::make_unique<TSessionState>(TNtsExchangeRequest{
+        Host, Options.KePort, Options.CaFile, DefaultNtsKeTimeoutMs, Options.Resolver});
+  } catch (const ENtsExchangeFailed& e) {
+    if (Facts.ReKeys == 0) Facts.KeyExchangeFailure = e.Cause();
+    throw;
+  }
+  const TNtsExchangeFacts exchange = Session->Session.Exchange();
   if (Facts.ReKeys > 0) return;
   Facts.KeyExchangeDone = true;
   Facts.KeyExchangeMs = exchange.DurationMs;
   Facts.NtpHost = exchange.NtpHost;
   Facts.NtpPort = exchange.NtpPort;
   Facts.Aead = exchange.Aead;
-  Facts.CertificateSubject = exchange.Certificate.Subject;
-  Facts.CertificateIssuer = exchange.Certificate.Issuer;
-  Facts.CertificateNotAfter = UtcText(exchange.Certificate.NotAfter);
-  Facts.CertificateNotAfterUnix = exchange.Certificate.NotAfter.time_since_epoch().count();
-  Facts.CertificateDaysLeft = exchange.Certificate.DaysLeft;
+  Facts.CertificateSubject = exchange.CertificateSubject;
+  Facts.CertificateIssuer = exchange.CertificateIssuer;
+  Facts.CertificateNotAfter = UtcText(exchange.CertificateNotAfter);
+  Facts.CertificateNotAfterUnix = exchange.CertificateNotAfter.time_since_epoch().count();
+  Facts.CertificateDaysLeft = exchange.CertificateDaysLeft;
 }
 
 void TNtsLink::PrepareRequest() {
-  const bool poolEmpty = Session->Session.Cookies().Size() == 0;
+  const bool poolEmpty = Session->Session.Counts().Cookies == 0;
   if ((ReKeyDue || poolEmpty) && Facts.ReKeys + 1 < MaxNtsKeyExchanges) {
     KeyExchange();
     ReKeyDue = false;
@@ -90,8 +86,8 @@ int TNtsLink::Transact(TUdpClient& client, const TNTPPacket& request, TPacketBuf
                        int waitMs) {
   using namespace std::chrono;
   PrepareRequest();
-  TNtsSession& session = Session->Session;
-  LastSent = session.Cookies().Size() > 0;
+  TNtsClientSession& session = Session->Session;
+  LastSent = session.Counts().Cookies > 0;
   if (!LastSent) {
     ++Facts.NotSent;
     return 0;

@@ -49,6 +49,10 @@ struct TNtsLinkReport {
   int CertificateDaysLeft = 0;
 };
 
+// Why this program cannot make NTS links (no NTS module, one of another interface version, or
+// a build without NTS), empty when it can. The first call loads the module.
+std::string NtsModuleProblem();
+
 class TNtsLink {
  public:
   // Throws std::logic_error in a build without NTS.
@@ -57,8 +61,8 @@ class TNtsLink {
   TNtsLink(const TNtsLink&) = delete;
   TNtsLink& operator=(const TNtsLink&) = delete;
 
-  // A run's start: a key exchange with host (as typed) and a fresh report. Throws ENtsError,
-  // one line naming the server and the cause.
+  // A run's start: a key exchange with host (as typed) and a fresh report. Throws
+  // ENtsExchangeFailed, one line naming the server and the cause.
   void Start(const std::string& host);
   // Before a request: the fresh key exchange that a NAK or an empty cookie pool calls for,
   // when the run has one left (waiting for its second first). Transact does it too; a caller

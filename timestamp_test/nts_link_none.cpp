@@ -4,6 +4,10 @@
 
 #include "nts_link.h"
 
+std::string NtsModuleProblem() {
+  return "this build has no NTS";
+}
+
 struct TNtsLink::TSessionState {};
 
 TNtsLink::TNtsLink(TNtsLinkOptions options) : Options(std::move(options)) {

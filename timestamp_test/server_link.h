@@ -29,8 +29,8 @@ class TServerLink {
   // What NTS did in the last run; null for a link without it.
   const TNtsLink* Nts() const { return NtsLink.get(); }
 
-  // A run's start with host as typed: with NTS, a key exchange with it (which throws ENtsError
-  // when it fails); then the client is pointed where NTP goes, connected or not.
+  // A run's start with host as typed: with NTS, a key exchange with it (which throws
+  // ENtsExchangeFailed when it fails); then the client is pointed where NTP goes, connected or not.
   void Start(const std::string& host);
 
   // The client, pointed where NTP goes; the caller connects it.

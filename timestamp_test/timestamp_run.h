@@ -55,8 +55,8 @@ class TTimestampTest {
   void SetTestExchange(TExchangeKind kind) { TestServer.SetExchange(kind); }
   TExchangeKind TestExchange() const { return TestServer.Exchange(); }
   // NTS for a server (off unless set), whatever its kind of exchange: every run starts with a
-  // key exchange with the host as typed (which throws ENtsError when it fails), and NTP then
-  // goes where it says. Throws std::logic_error in a build without NTS.
+  // key exchange with the host as typed (which throws ENtsExchangeFailed when it fails), and NTP
+  // then goes where it says. Throws std::logic_error in a build without NTS.
   void SetReferenceNts(std::optional<TNtsLinkOptions> options) {
     ReferenceServer.SetNts(std::move(options));
   }

@@ -8,6 +8,8 @@
 
 #include "aead_siv_cmac.h"
 
+using namespace nts;
+
 namespace {
 
 std::vector<std::uint8_t> Hex(std::string text) {

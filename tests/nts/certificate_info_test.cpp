@@ -5,6 +5,8 @@
 
 #include "certificate_info.h"
 
+using namespace nts;
+
 namespace {
 
 using namespace std::chrono;

@@ -9,6 +9,8 @@
 #include "cookie_pool.h"
 #include "extension_fields.h"
 
+using namespace nts;
+
 namespace {
 
 TEST(ExtensionFields, WrittenWithTheirLengthAndPaddedToFourAndToSixteenBytes) {

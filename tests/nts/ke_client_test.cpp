@@ -16,6 +16,8 @@
 #include "nts_ke_responder.h"
 #include "nts_test_certificates.h"
 
+using namespace nts;
+
 namespace {
 
 using namespace std::chrono;

@@ -11,6 +11,8 @@
 #include "nts_error.h"
 #include "nts_ke_responder.h"
 
+using namespace nts;
+
 namespace {
 
 TEST(KeRecords, RequestIsNtpV4AesSivCmac256AndEndOfMessageAllCritical) {

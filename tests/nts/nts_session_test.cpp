@@ -13,6 +13,8 @@
 #include "nts_server_codec.h"
 #include "nts_session.h"
 
+using namespace nts;
+
 namespace {
 
 std::vector<TCookie> KeCookies(std::size_t count = CookiePoolTarget) {

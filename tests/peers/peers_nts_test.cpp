@@ -18,6 +18,8 @@
 #include "nts_test_certificates.h"
 #include "udp_client.h"
 
+using namespace nts;
+
 namespace {
 
 // The PEM file that trusts the servers' certificates; run-with-peers makes it.

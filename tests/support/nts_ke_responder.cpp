@@ -11,6 +11,8 @@
 #include "ke_records.h"
 #include "socket_address.h"
 
+using namespace nts;
+
 namespace {
 
 std::runtime_error Failure(const std::string& what, int result) {

@@ -46,7 +46,7 @@ class TNtsKeResponder {
 
   int Port() const { return PortNumber; }
   std::vector<std::vector<std::uint8_t>> Requests() const;
-  std::vector<TNtsKeys> ExportedKeys() const;
+  std::vector<nts::TNtsKeys> ExportedKeys() const;
 
  private:
   void Serve();
@@ -59,6 +59,6 @@ class TNtsKeResponder {
   gnutls_certificate_credentials_t Credentials = nullptr;
   mutable std::mutex Lock;
   std::vector<std::vector<std::uint8_t>> Received;
-  std::vector<TNtsKeys> Keys;
+  std::vector<nts::TNtsKeys> Keys;
   std::thread Thread;
 };

@@ -4,6 +4,9 @@
 
 #include "nts_session.h"
 
+// In the type's namespace, where GoogleTest looks for it.
+namespace nts {
+
 inline void PrintTo(TNtsReplyCheck check, std::ostream* out) {
   switch (check) {
     case TNtsReplyCheck::Authentic:
@@ -24,3 +27,5 @@ inline void PrintTo(TNtsReplyCheck check, std::ostream* out) {
   }
   *out << "TNtsReplyCheck(" << static_cast<int>(check) << ")";
 }
+
+}  // namespace nts

@@ -7,6 +7,8 @@
 #include "extension_fields.h"
 #include "ntp_definitions.h"
 
+using namespace nts;
+
 namespace {
 
 constexpr std::size_t NonceSize = 16;

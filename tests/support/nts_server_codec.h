@@ -18,7 +18,7 @@ struct TNtsRequestView {
   std::vector<std::uint8_t> Cookie;
   int Placeholders = 0;
 };
-TNtsRequestView ReadNtsRequest(std::span<const std::uint8_t> request, const TNtsKeys& keys);
+TNtsRequestView ReadNtsRequest(std::span<const std::uint8_t> request, const nts::TNtsKeys& keys);
 
 struct TNtsReplyPlan {
   int Cookies = 1;               // fresh cookies in the encrypted part
@@ -32,11 +32,11 @@ struct TNtsReplyPlan {
 
 // A mode-4 reply to request: its Originate is the request's Transmit; the request's Unique
 // Identifier; an authenticator over all before it, with a 16-byte nonce, holding the cookies.
-std::vector<std::uint8_t> BuildNtsReply(std::span<const std::uint8_t> request, const TNtsKeys& keys,
-                                        const TNtsReplyPlan& plan = {});
+std::vector<std::uint8_t> BuildNtsReply(std::span<const std::uint8_t> request,
+                                        const nts::TNtsKeys& keys, const TNtsReplyPlan& plan = {});
 // The kiss-o'-death NTSN that a server sends for a cookie it cannot read.
 std::vector<std::uint8_t> BuildNtsNak(std::span<const std::uint8_t> request);
 
 // Keys of a fixed pattern (client-to-server 00 01 02 ..., server-to-client 80 81 82 ...), for
 // tests, fuzzers and benchmarks that need a session without a key exchange.
-TNtsKeys PatternKeys();
+nts::TNtsKeys PatternKeys();
