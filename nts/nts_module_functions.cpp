@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ke_client.h"
+#include "nts_error.h"
 #include "nts_module_interface.h"
 #include "nts_session.h"
 

@@ -6,6 +6,8 @@
 #include "ke_records.h"
 #include "nts_server_codec.h"
 
+using namespace nts;
+
 std::vector<TKeRecordPlan> KeRecordsNaming(const std::string& address, int port) {
   std::vector<TKeRecordPlan> records = GoodKeRecords();
   const std::vector<std::uint8_t> portBody{static_cast<std::uint8_t>(port >> 8),

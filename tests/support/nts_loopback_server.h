@@ -24,7 +24,7 @@
 struct TNtsRequest {
   int Number;
   const std::vector<std::uint8_t>& Bytes;
-  const TNtsKeys& Keys;
+  const nts::TNtsKeys& Keys;
 };
 
 using TNtsScript = std::function<std::vector<std::vector<std::uint8_t>>(const TNtsRequest&)>;

@@ -143,7 +143,7 @@ TEST_F(NtsRun, OnceTheKeyExchangesAreUsedUpCallsWithoutACookieAreNotSent) {
   Serve([](const TNtsRequest&) { return TDatagrams{}; });
   Probe.Run("127.0.0.1", "127.0.0.1", 200);
 
-  const int sent = MaxNtsKeyExchanges * static_cast<int>(CookiePoolTarget);
+  const int sent = MaxNtsKeyExchanges * static_cast<int>(nts::CookiePoolTarget);
   const TNtsLinkReport nts = Probe.TestNts()->Report();
   EXPECT_EQ(Server->KeyExchanges(), MaxNtsKeyExchanges);
   EXPECT_EQ(nts.ReKeys, MaxNtsKeyExchanges - 1);
