@@ -26,7 +26,7 @@ int CheckConfig(const std::string& path, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-int ServeCommand(const TServeOptions& options, std::ostream& out, std::ostream& err) {
+int ServeInProcess(const TServeOptions& options, std::ostream& out, std::ostream& err) {
   if (!options.CheckConfigPath.empty()) return CheckConfig(options.CheckConfigPath, out, err);
   TServeSettings settings;
   settings.ConfigPath = options.ConfigPath;

@@ -44,6 +44,10 @@ void AddReplyFigures(TMetricFamilies& f, const char* server, const TServerInfo& 
   AddFamily(f, "ntpprobe_stale_replies", TMetricType::Gauge,
             "Requests of the run that got no fresh reply in time (stale replies).")
       .Add(counts.Stale, {ServerLabel(server)});
+  AddFamily(f, "ntpprobe_not_sent_requests", TMetricType::Gauge,
+            "Calls whose request was not sent: NTS without a cookie once the run's key exchanges "
+            "were used up.")
+      .Add(info.Nts ? info.Nts->NotSent : 0, {ServerLabel(server)});
   TMetricFamily& kod = AddFamily(f, "ntpprobe_kod_replies", TMetricType::Gauge,
                                  "Kiss-o'-death replies of the run, by kiss code.");
   if (counts.KissOfDeathByCode.empty()) kod.Add(0, {ServerLabel(server)});

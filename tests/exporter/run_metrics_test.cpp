@@ -75,6 +75,7 @@ TEST(RunMetricsTest, FiguresOfARunInSeconds) {
   EXPECT_EQ(Value(metrics, "ntpprobe_kod_replies", {{"server", "test"}, {"kiss_code", "RATE"}}), 1);
   EXPECT_EQ(Value(metrics, "ntpprobe_kod_replies", {{"server", "reference"}}), 0);
   EXPECT_EQ(Value(metrics, "ntpprobe_stale_replies", {{"server", "test"}}), 0);
+  EXPECT_EQ(Value(metrics, "ntpprobe_not_sent_requests", {{"server", "test"}}), 0);
   EXPECT_EQ(Value(metrics, "ntpprobe_server_stratum", {{"server", "test"}}), 2);
   EXPECT_EQ(Value(metrics, "ntpprobe_server_stratum", {{"server", "reference"}}), 1);
   EXPECT_EQ(Value(metrics, "ntpprobe_server_leap", {{"server", "test"}}), 0);
