@@ -73,7 +73,7 @@ class TExporterService {
   std::shared_ptr<const TExporterConfig> Config() const;
 
   const TServeSettings Settings;
-  const THostResolver& Resolver;
+  THostResolver Resolver;  // a copy: the default argument is a temporary
   std::ostream& LogStream;
   std::mutex LogLock;
   mutable std::mutex ConfigLock;
