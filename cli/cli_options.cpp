@@ -223,6 +223,12 @@ CLI::App* AddLoadCommand(CLI::App& app, TLoadOptions& options, std::optional<int
                  "server you run");
   load->add_flag("--json", options.Json, "Print one JSON object instead of the table");
   load->add_option("--csv", options.CsvPath, "Write one CSV row per step")->type_name("FILE");
+  load->add_option("--png", options.PngPath,
+                   "Draw loss, TX - RX and TX error against the request rate into a PNG image")
+      ->type_name("FILE");
+  load->add_option("--metrics", options.MetricsPath,
+                   "Write the steps' figures for Prometheus (text format 0.0.4)")
+      ->type_name("FILE");
   load->add_flag("--quiet", options.Quiet, "No progress lines");
   return load;
 }

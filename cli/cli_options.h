@@ -54,6 +54,8 @@ struct TLoadOptions {
   bool AllowPublic = false;
   bool Json = false;
   std::string CsvPath;
+  std::string PngPath;
+  std::string MetricsPath;
   bool Quiet = false;
 };
 

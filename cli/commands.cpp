@@ -13,14 +13,18 @@ std::string NtsProblemFor(const TServerPairOptions& options) {
   return NtsModuleProblem();
 }
 
+// Why the charts that --png asks for cannot be drawn, empty when they can or it is not given:
+// known before any request.
+std::string ChartsProblemFor(const std::string& pngPath) {
+  return pngPath.empty() ? std::string() : ChartsProblem();
+}
+
 int RunParsedCommand(const TCliOptions& options, std::ostream& out, std::ostream& err) {
   switch (options.Command) {
     case TCommand::Run:
-      if (!options.Run.PngPath.empty()) {
-        if (const std::string problem = ChartsProblem(); !problem.empty()) {
-          err << problem << '\n';
-          return ExitBadUsage;
-        }
+      if (const std::string problem = ChartsProblemFor(options.Run.PngPath); !problem.empty()) {
+        err << problem << '\n';
+        return ExitBadUsage;
       }
       if (const std::string problem = NtsProblemFor(options.Run); !problem.empty()) {
         err << problem << '\n';
@@ -40,6 +44,10 @@ int RunParsedCommand(const TCliOptions& options, std::ostream& out, std::ostream
     case TCommand::Serve:
       return ServeCommand(options.Serve, out, err);
     case TCommand::Load:
+      if (const std::string problem = ChartsProblemFor(options.Load.PngPath); !problem.empty()) {
+        err << problem << '\n';
+        return ExitBadUsage;
+      }
       return LoadCommand(options.Load, out, err);
   }
   return ExitBadUsage;

@@ -1,6 +1,7 @@
 // ntpprobe-cli load: a load ramp against one server, reported as a table or JSON, with one
-// CSV row per step on request. The steps made are reported also when Ctrl-C or a socket error
-// ends the ramp.
+// CSV row per step, its chart as PNG and its metrics on request. The output files are checked
+// before the first request; they and the report hold the steps made also when Ctrl-C or a
+// socket error ends the ramp.
 #include <sys/types.h>
 
 #include <charconv>
@@ -10,9 +11,12 @@
 #include "commands.h"
 #include "error_text.h"
 #include "host_resolver.h"
+#include "load_metrics.h"
 #include "load_report.h"
+#include "metrics_text.h"
 #include "open_file_limit.h"
 #include "output_file.h"
+#include "png_charts.h"
 #include "printable_text.h"
 #include "progress_bar.h"
 
@@ -42,6 +46,36 @@ int BadUsage(const std::string& problem, std::ostream& err) {
   return ExitBadUsage;
 }
 
+void ReportUnwritable(const std::string& path, const std::string& reason, std::ostream& err) {
+  err << ErrorMessagePrefix << "cannot write " << PrintableText(path) << ": " << reason << '\n';
+}
+
+// Writes the output files asked for; false when one could not be written (and says why).
+bool WriteOutputFiles(const TLoadOptions& options, const TLoadResult& result, std::ostream& err) {
+  bool written = true;
+  const auto write = [&](const std::string& path, const std::string& contents) {
+    const std::string problem = WriteOutputFile(path, contents);
+    if (!problem.empty()) ReportUnwritable(path, problem, err);
+    written = problem.empty() && written;
+  };
+  if (!options.CsvPath.empty()) write(options.CsvPath, LoadCsvText(result));
+  if (!options.MetricsPath.empty()) {
+    write(options.MetricsPath,
+          MetricsText(LoadMetrics(result.Host, result.Report), TMetricsFormat::Text004));
+  }
+  if (!options.PngPath.empty()) {
+    std::string png;
+    if (const std::string problem = RenderLoadPng(result.Report, result.Plan.Interleaved, png);
+        !problem.empty()) {
+      err << ErrorMessagePrefix << "cannot draw the chart: " << problem << '\n';
+      written = false;
+    } else {
+      write(options.PngPath, png);
+    }
+  }
+  return written;
+}
+
 }  // namespace
 
 int LoadCommand(const TLoadOptions& options, std::ostream& out, std::ostream& err,
@@ -51,10 +85,11 @@ int LoadCommand(const TLoadOptions& options, std::ostream& out, std::ostream& er
   if (const std::string problem = ReadPlan(options, plan); !problem.empty()) {
     return BadUsage(problem, err);
   }
-  if (!options.CsvPath.empty()) {
-    if (const std::string problem = OutputFileProblem(options.CsvPath); !problem.empty()) {
-      err << ErrorMessagePrefix << "cannot write " << PrintableText(options.CsvPath) << ": "
-          << problem << '\n';
+  // A file that cannot be written is better known before a ramp of minutes.
+  for (const std::string* path : {&options.CsvPath, &options.PngPath, &options.MetricsPath}) {
+    if (path->empty()) continue;
+    if (const std::string problem = OutputFileProblem(*path); !problem.empty()) {
+      ReportUnwritable(*path, problem, err);
       return ExitRuntimeError;
     }
   }
@@ -82,15 +117,7 @@ int LoadCommand(const TLoadOptions& options, std::ostream& out, std::ostream& er
   const TLoadReport report = RunLoadRamp(plan, *address, options.Port, hooks);
   const TLoadResult result{options.Server, plan, report};
 
-  bool written = true;
-  if (!options.CsvPath.empty()) {
-    if (const std::string problem = WriteOutputFile(options.CsvPath, LoadCsvText(result));
-        !problem.empty()) {
-      err << ErrorMessagePrefix << "cannot write " << PrintableText(options.CsvPath) << ": "
-          << problem << '\n';
-      written = false;
-    }
-  }
+  const bool written = WriteOutputFiles(options, result, err);
   if (options.Json) {
     WriteLoadJson(result, out);
   } else {

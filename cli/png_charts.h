@@ -1,11 +1,12 @@
 #pragma once
 // The four result charts of a run (and the TX error histogram of a run with interleaved
-// pairs) drawn into one PNG image, without a display, by the chart renderer module that the
-// package ntpprobe installs; without it, or with one of another interface version, no charts,
-// and one line that says so.
+// pairs), or a load ramp's chart, drawn into one PNG image, without a display, by the chart
+// renderer module that the package ntpprobe installs; without it, or with one of another interface
+// version, no charts, and one line that says so.
 #include <string>
 
 #include "interleaved_values.h"
+#include "load_ramp.h"
 #include "run_analysis.h"
 
 inline constexpr const char* ChartsMissingText =
@@ -18,3 +19,6 @@ std::string ChartsProblem();
 // when it has them) and draws them into png; returns why it could not, empty on success.
 std::string RenderChartsPng(const TRunAnalysis& analysis, const TInterleavedValues* pairs,
                             std::string& png);
+// Draws a load ramp's chart (with the TX error lines for a ramp with interleaved pairs) into
+// png; returns why it could not, empty on success.
+std::string RenderLoadPng(const TLoadReport& report, bool interleaved, std::string& png);

@@ -1,4 +1,5 @@
 #include <array>
+#include <cmath>
 #include <stdexcept>
 
 #include "ntpprobe_version.h"
@@ -19,12 +20,13 @@ std::string FindChartsModule() {
 
 struct TChartsModule {
   TRenderChartsPng Render = nullptr;
+  TRenderLoadPng RenderLoad = nullptr;
   std::string Problem;  // when Render is none
 };
 
 TChartsModule LoadChartsModule() {
   const std::string path = FindChartsModule();
-  if (path.empty()) return {nullptr, ChartsMissingText};
+  if (path.empty()) return {nullptr, nullptr, ChartsMissingText};
   try {
     const TSharedModule module(path);
     // Only a module of this program's interface version may be called: another one's
@@ -33,18 +35,30 @@ TChartsModule LoadChartsModule() {
         reinterpret_cast<TChartsInterfaceVersion>(module.Symbol(ChartsInterfaceVersionSymbol));
     const int found = version ? version() : 1;
     if (found != ChartsInterfaceVersion) {
-      return {nullptr, "The chart renderer " + path + " has interface version " +
-                           std::to_string(found) + ", not " +
-                           std::to_string(ChartsInterfaceVersion) +
-                           ": install the package ntpprobe of this ntpprobe-cli's version, " +
-                           NtpprobeVersion};
+      return {nullptr, nullptr,
+              "The chart renderer " + path + " has interface version " + std::to_string(found) +
+                  ", not " + std::to_string(ChartsInterfaceVersion) +
+                  ": install the package ntpprobe of this ntpprobe-cli's version, " +
+                  NtpprobeVersion};
     }
     const auto render = reinterpret_cast<TRenderChartsPng>(module.Symbol(RenderChartsPngSymbol));
-    if (render == nullptr) return {nullptr, "Cannot load the chart renderer: " + path};
-    return {render, {}};
+    const auto renderLoad = reinterpret_cast<TRenderLoadPng>(module.Symbol(RenderLoadPngSymbol));
+    if (render == nullptr || renderLoad == nullptr) {
+      return {nullptr, nullptr, "Cannot load the chart renderer: " + path};
+    }
+    return {render, renderLoad, {}};
   } catch (const std::runtime_error& e) {
-    return {nullptr, std::string("Cannot load the chart renderer: ") + e.what()};
+    return {nullptr, nullptr, std::string("Cannot load the chart renderer: ") + e.what()};
   }
+}
+
+// Hands the module's PNG image to a string.
+void KeepPng(void* context, const unsigned char* bytes, std::size_t size) {
+  static_cast<std::string*>(context)->assign(reinterpret_cast<const char*>(bytes), size);
+}
+
+double Us(const std::optional<TDistribution>& d, double TDistribution::*value) {
+  return d ? (*d).*value / 1000 : std::nan("");
 }
 
 const TChartsModule& ChartsModule() {
@@ -70,12 +84,28 @@ std::string RenderChartsPng(const TRunAnalysis& analysis, const TInterleavedValu
   for (std::size_t i = 0; i < count; ++i) {
     input[i] = {series[i].Points.data(), series[i].Points.size()};
   }
-  const TPngSink keep = [](void* context, const unsigned char* bytes, std::size_t size) {
-    static_cast<std::string*>(context)->assign(reinterpret_cast<const char*>(bytes), size);
-  };
   std::array<char, 512> error{};
   png.clear();
-  if (module.Render(input.data(), count, keep, &png, error.data(), error.size()) != 0) {
+  if (module.Render(input.data(), count, KeepPng, &png, error.data(), error.size()) != 0) {
+    return error.data();
+  }
+  return {};
+}
+
+std::string RenderLoadPng(const TLoadReport& report, bool interleaved, std::string& png) {
+  const TChartsModule& module = ChartsModule();
+  if (module.RenderLoad == nullptr) return module.Problem;
+  std::vector<TLoadChartStep> steps;
+  for (const TLoadStep& step : report.Steps) {
+    steps.push_back({step.RateAsked, step.LossPercent(), Us(step.TxRx, &TDistribution::MedianNs),
+                     Us(step.TxRx, &TDistribution::P99Ns),
+                     Us(step.TxError, &TDistribution::MedianNs),
+                     Us(step.TxError, &TDistribution::P99Ns)});
+  }
+  std::array<char, 512> error{};
+  png.clear();
+  if (module.RenderLoad(steps.data(), steps.size(), interleaved ? 1 : 0, KeepPng, &png,
+                        error.data(), error.size()) != 0) {
     return error.data();
   }
   return {};

@@ -1,15 +1,17 @@
-// ntpprobe-cli load: its bad usage, its outputs against a loopback responder, Ctrl-C and a
-// socket error, each as a user meets them.
+// ntpprobe-cli load: its bad usage, its outputs against a loopback responder (the output files
+// checked before the first request), Ctrl-C and a socket error, each as a user meets them.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "cli_process.h"
 #include "ntp_responder.h"
+#include "png_renderer_interface.h"
 
 using nlohmann::json;
 
@@ -79,6 +81,76 @@ TEST(CliLoad, JsonHasTheKeysScriptsRelyOnAndCsvOneRowPerStep) {
   EXPECT_EQ(rows.rfind("rate_asked,rate_achieved,sent,replies,lost,", 0), 0u);
   EXPECT_NE(rows.find("\n1000,"), std::string::npos) << rows;
 }
+
+// An output file that cannot be written ends the command before the first request, with one
+// line that names it; no file of another option is left behind.
+TEST(CliLoad, UnwritableDestinationIsRefusedBeforeAnyRequest) {
+  TNtpResponder server("127.0.0.2");
+  TTempFolder folder;
+  std::filesystem::create_directory(folder / "taken.png");
+  const std::string unwritable[] = {(folder / "no such folder" / "load.png").string(),
+                                    (folder / "taken.png").string()};
+  // Each option beside another one whose file could be written.
+  const std::pair<const char*, const char*> options[] = {
+#ifdef NTPPROBE_TEST_PNG_WITH_QT
+      {"--png", "--csv"},
+#endif
+      {"--metrics", "--csv"},
+      {"--csv", "--metrics"}};
+  for (const auto& [option, other] : options) {
+    for (const std::string& path : unwritable) {
+      SCOPED_TRACE(std::string(option) + " " + path);
+      const TCliOutcome outcome =
+          RunCliProcess({"load", Server(server), "--rates", "1000:1000", "--step", "0.2", option,
+                         path, other, (folder / "other").string()});
+      EXPECT_EQ(outcome.ExitCode, 1);
+      EXPECT_EQ(outcome.Out, "");
+      EXPECT_TRUE(outcome.Err.starts_with("ntpprobe-cli: cannot write " + path + ": "))
+          << outcome.Err;
+      EXPECT_EQ(outcome.Err.find('\n'), outcome.Err.size() - 1) << outcome.Err;
+      EXPECT_EQ(server.RequestCount(), 0u);
+      EXPECT_FALSE(std::filesystem::exists(folder / "other"));
+    }
+  }
+}
+
+#ifdef NTPPROBE_TEST_PNG_WITH_QT
+// The PNG image's width and height, from its header (IHDR, the first chunk); 0 x 0 when the
+// bytes are no PNG image.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes) {
+  const std::string signature = "\x89PNG\r\n\x1A\n";
+  if (bytes.size() < 24 || bytes.compare(0, 8, signature) != 0 || bytes.compare(12, 4, "IHDR")) {
+    return {0, 0};
+  }
+  const auto at = [&bytes](std::size_t i) {
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+      value = value << 8 | static_cast<std::uint8_t>(bytes[i + k]);
+    return value;
+  };
+  return {at(16), at(20)};
+}
+
+TEST(CliLoad, PngIsTheRampsChart) {
+  TNtpResponder server("127.0.0.2");
+  server.SetNtpRule(InterleavedReply({.Reply = {.TransmitAfterReceiveNs = 3000}}));
+  for (const bool interleaved : {false, true}) {
+    SCOPED_TRACE(interleaved);
+    TTempFolder folder;
+    const std::string png = (folder / "load.png").string();
+    std::vector<std::string> args{"load",    Server(server), "--rates",   "1000:2000",
+                                  "--step",  "0.2",          "--sources", "4",
+                                  "--quiet", "--png",        png};
+    if (interleaved) args.push_back("--interleaved");
+    const TCliOutcome outcome = RunCliProcess(args);
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Err;
+    EXPECT_EQ(outcome.Err, "");
+    EXPECT_EQ(PngSize(ReadWholeFile(png)),
+              std::make_pair(static_cast<std::uint32_t>(LoadChartWidth),
+                             static_cast<std::uint32_t>(LoadChartHeight)));
+  }
+}
+#endif
 
 TEST(CliLoad, CtrlCEndsTheRampAndReportsTheStepsMade) {
   TNtpResponder server("127.0.0.2");

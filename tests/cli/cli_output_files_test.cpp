@@ -224,7 +224,7 @@ TEST(CliOutputFiles, CsvToStdoutComesBeforeTheReport) {
 }
 
 // A copy of the program with a chart renderer module of another interface version beside
-// it: --png is refused in one line before any request.
+// it: --png of run and of load is refused in one line before any request.
 TEST(CliOutputFiles, ChartRendererOfAnotherInterfaceVersionIsRefusedBeforeTheRun) {
   const struct {
     const char* Module;
@@ -234,22 +234,31 @@ TEST(CliOutputFiles, ChartRendererOfAnotherInterfaceVersionIsRefusedBeforeTheRun
       {FAKE_CHARTS_MODULE_UNVERSIONED, "1"},
   };
   for (const auto& c : cases) {
-    TNtpResponder server("127.0.0.1");
-    TTempFolder folder;
-    const fs::path program = folder / "ntpprobe-cli";
-    fs::copy_file(NTPPROBE_CLI_PATH, program);
-    fs::copy_file(c.Module, folder / CHARTS_MODULE_FILE);
-    const TCliOutcome outcome =
-        RunCliProgram(program.string(), ShortRun(server, {"--png", (folder / "x.png").string()}));
-    EXPECT_EQ(outcome.ExitCode, 2) << c.Module;
-    EXPECT_EQ(outcome.Err, "The chart renderer " + (folder / CHARTS_MODULE_FILE).string() +
-                               " has interface version " + c.Version + ", not " +
-                               std::to_string(ChartsInterfaceVersion) +
-                               ": install the package ntpprobe of this ntpprobe-cli's version, " +
-                               NtpprobeVersion + "\n");
-    EXPECT_EQ(outcome.Out, "");
-    EXPECT_EQ(server.RequestCount(), 0u) << c.Module;
-    EXPECT_FALSE(fs::exists(folder / "x.png"));
+    for (const bool load : {false, true}) {
+      TNtpResponder server("127.0.0.1");
+      TTempFolder folder;
+      const fs::path program = folder / "ntpprobe-cli";
+      fs::copy_file(NTPPROBE_CLI_PATH, program);
+      fs::copy_file(c.Module, folder / CHARTS_MODULE_FILE);
+      const std::string png = (folder / "x.png").string();
+      const std::vector<std::string> args =
+          load ? std::vector<std::string>{"load",    "127.0.0.1:" + std::to_string(server.Port()),
+                                          "--rates", "1000:1000",
+                                          "--step",  "0.2",
+                                          "--png",   png}
+               : ShortRun(server, {"--png", png});
+      const TCliOutcome outcome = RunCliProgram(program.string(), args);
+      SCOPED_TRACE(args[0]);
+      EXPECT_EQ(outcome.ExitCode, 2) << c.Module;
+      EXPECT_EQ(outcome.Err, "The chart renderer " + (folder / CHARTS_MODULE_FILE).string() +
+                                 " has interface version " + c.Version + ", not " +
+                                 std::to_string(ChartsInterfaceVersion) +
+                                 ": install the package ntpprobe of this ntpprobe-cli's version, " +
+                                 NtpprobeVersion + "\n");
+      EXPECT_EQ(outcome.Out, "");
+      EXPECT_EQ(server.RequestCount(), 0u) << c.Module;
+      EXPECT_FALSE(fs::exists(folder / "x.png"));
+    }
   }
 }
 

@@ -1,5 +1,5 @@
-// The metrics files of run and check as the real monitoring parts read them, beside the real
-// servers that run-with-peers starts (chronyd on 127.0.0.1, ntpd on 127.0.0.2, NTS key
+// The metrics files of run, check and load as the real monitoring parts read them, beside the
+// real servers that run-with-peers starts (chronyd on 127.0.0.1, ntpd on 127.0.0.2, NTS key
 // exchange on ports 4461 and 4460): promtool's parser and linter accept every file, and
 // node_exporter's textfile collector serves one.
 #include <gtest/gtest.h>
@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +126,54 @@ TEST(PeersMetrics, PromtoolAcceptsHostileVersionTexts) {
     EXPECT_EQ(check.ExitCode, 0);
     EXPECT_EQ(check.Out, "");
   }
+}
+
+// The value of the sample "NAME{LABELS}" in a metrics file; NaN when it has none.
+double SampleValue(const std::string& file, const std::string& sample) {
+  std::istringstream lines(file);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(sample + " ")) return std::stod(line.substr(sample.size() + 1));
+  }
+  return std::nan("");
+}
+
+// load --metrics against the responder, which answers every request 3 µs after it came and
+// every second request of a pair interleaved with a TX error of 5 µs: promtool accepts the
+// file, and each step's figures are those programmed and those of the JSON report.
+TEST(PeersMetrics, LoadMetricsHoldEachStepsFigures) {
+  TNtpResponder server("127.0.0.1");
+  server.SetNtpRule(
+      InterleavedReply({.Reply = {.TransmitAfterReceiveNs = 3000}, .TxErrorsNs = {5000}}));
+  TTempFolder folder;
+  const TCliOutcome outcome =
+      RunCliProcess({"load", "127.0.0.1:" + std::to_string(server.Port()), "--rates", "1000:2000",
+                     "--step", "0.3", "--sources", "8", "--interleaved", "--json", "--metrics",
+                     (folder / "load.prom").string()});
+  ASSERT_EQ(outcome.ExitCode, 0) << outcome.Err;
+  const nlohmann::json report = nlohmann::json::parse(outcome.Out);
+  const std::string file = ReadWholeFile(folder / "load.prom");
+  EXPECT_EQ(SampleValue(file, "ntpprobe_load_sources"), 8) << file;
+  EXPECT_EQ(SampleValue(file, "ntpprobe_load_steps"), report["steps"].size());
+  ASSERT_GE(report["steps"].size(), 1u);
+  for (std::size_t i = 0; i < report["steps"].size(); ++i) {
+    const nlohmann::json& step = report["steps"][i];
+    const std::string labels = "{step=\"" + std::to_string(i + 1) + "\",rate_asked=\"" +
+                               std::to_string(step["rate_asked"].get<int>()) + "\"}";
+    SCOPED_TRACE(labels);
+    EXPECT_EQ(SampleValue(file, "ntpprobe_load_tx_rx_median_seconds" + labels), 3e-6);
+    EXPECT_EQ(SampleValue(file, "ntpprobe_load_tx_error_median_seconds" + labels), 5e-6);
+    EXPECT_EQ(SampleValue(file, "ntpprobe_load_tx_error_max_seconds" + labels), 5e-6);
+    EXPECT_EQ(SampleValue(file, "ntpprobe_load_requests" + labels), step["sent"]);
+    EXPECT_EQ(SampleValue(file, "ntpprobe_load_replies" + labels), step["replies"]);
+    EXPECT_EQ(SampleValue(file, "ntpprobe_load_interleaved_pairs" + labels),
+              step["interleaved"]["pairs"]);
+    EXPECT_EQ(SampleValue(file, "ntpprobe_load_interleaved_answered_pairs" + labels),
+              step["interleaved"]["answered"]);
+    EXPECT_EQ(SampleValue(file, "ntpprobe_load_kod_replies" + labels), 0);
+  }
+  const TCliOutcome check = PromtoolCheckMetrics(folder / "load.prom");
+  EXPECT_EQ(check.ExitCode, 0);
+  EXPECT_EQ(check.Out, "") << file;
 }
 
 // node_exporter with its textfile collector only, in the test's own network namespace.
