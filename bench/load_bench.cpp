@@ -1,8 +1,12 @@
 // The load generator against a sink that never answers (a UDP socket on 127.0.0.1 that is
 // never read), and the bare sendmmsg loop that sends the same 48-byte packets from as many
 // sockets in batches of 64: requests a second of wall time and of CPU time, and peak memory.
+// The bare loop on sockets set up as the generator's (receive timestamps on, watched by epoll
+// for replies) shows what those cost in the kernel for each packet sent.
 //   bench_load generator RATE SECONDS SOURCES   one step at RATE: "wall-rate cpu-rate rss-kB"
 //   bench_load bare COUNT SOURCES               COUNT packets: "wall-rate cpu-rate"
+//   bench_load bare-watched COUNT SOURCES       the same on sockets set up as the generator's
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -69,7 +73,7 @@ int Generator(double rate, double seconds, int sources) {
   return 0;
 }
 
-int Bare(long count, int sourceCount) {
+int Bare(long count, int sourceCount, bool watched) {
   std::uint16_t port = 0;
   const int sink = OpenSink(port);
   sockaddr_in peer{};
@@ -77,8 +81,16 @@ int Bare(long count, int sourceCount) {
   peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   peer.sin_port = htons(port);
   std::vector<int> sockets;
+  const int poll = epoll_create1(0);
   for (int i = 0; i < sourceCount; ++i) {
     const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (watched) {
+      const int on = 1;
+      setsockopt(s, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+      epoll_event event{};
+      event.events = EPOLLIN;
+      epoll_ctl(poll, EPOLL_CTL_ADD, s, &event);
+    }
     connect(s, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
     sockets.push_back(s);
   }
@@ -107,6 +119,7 @@ int Bare(long count, int sourceCount) {
   const double cpu = static_cast<double>(ProcessCpuNanoseconds() - cpuStart) * 1e-9;
   std::printf("%.0f %.0f\n", static_cast<double>(sent) / wall, static_cast<double>(sent) / cpu);
   for (const int s : sockets) close(s);
+  close(poll);
   close(sink);
   return 0;
 }
@@ -118,7 +131,10 @@ int main(int argc, char** argv) {
   if (mode == "generator" && argc == 5) {
     return Generator(std::atof(argv[2]), std::atof(argv[3]), std::atoi(argv[4]));
   }
-  if (mode == "bare" && argc == 4) return Bare(std::atol(argv[2]), std::atoi(argv[3]));
-  std::fprintf(stderr, "usage: bench_load generator RATE SECONDS SOURCES | bare COUNT SOURCES\n");
+  if ((mode == "bare" || mode == "bare-watched") && argc == 4) {
+    return Bare(std::atol(argv[2]), std::atoi(argv[3]), mode == "bare-watched");
+  }
+  std::fprintf(stderr,
+               "usage: bench_load generator RATE SECONDS SOURCES | bare[-watched] COUNT SOURCES\n");
   return 2;
 }

@@ -1,8 +1,13 @@
 #include "load_ledger.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "exact_values.h"
 #include "interleaved_pair.h"
@@ -53,12 +58,28 @@ TNTPPacket BasicRequest(std::uint64_t stamp) {
 
 }  // namespace
 
+// count zeroed slots (closed, as a slot of all zero bytes is). calloc takes a large block
+// from the system, whose pages come zeroed: nothing writes them before the first request. On
+// Linux they are huge pages where the system has them: a book of a million requests then
+// costs a few dozen page faults instead of ten thousand.
+TLoadLedger::TSlot* TLoadLedger::ZeroedSlots(std::size_t count) {
+  auto* slots = static_cast<TSlot*>(std::calloc(count, sizeof(TSlot)));
+  if (slots == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t PageSize = 4096;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(slots) + PageSize - 1) & ~(PageSize - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(slots + count)) & ~(PageSize - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+  return slots;
+}
+
 TLoadLedger::TLoadLedger(std::size_t capacity, std::uint32_t key,
                          std::vector<bool> interleavedSources)
-    : Slots(std::bit_ceil(std::clamp<std::size_t>(capacity, 1, StampIndexMask + 1))),
-      IndexMask(Slots.size() - 1),
+    : IndexMask(std::bit_ceil(std::clamp<std::size_t>(capacity, 1, StampIndexMask + 1)) - 1),
       Key(key & StampIndexMask),
       Sources(interleavedSources.size()) {
+  Slots.reset(ZeroedSlots(IndexMask + 1));
   for (std::size_t i = 0; i < Sources.size(); ++i) Sources[i].Interleaved = interleavedSources[i];
 }
 
@@ -85,8 +106,11 @@ void TLoadLedger::FinishStep(double sendSeconds) {
 }
 
 TNTPPacket TLoadLedger::NextRequest(std::uint32_t source, std::int64_t wallNs) {
-  const std::uint64_t stamp =
-      (RawFromWallNs(wallNs) & ~StampIndexMask) | ((Sequence ^ Key) & StampIndexMask);
+  if (wallNs != LastWallNs) {
+    LastWallNs = wallNs;
+    LastStampHigh = RawFromWallNs(wallNs) & ~StampIndexMask;
+  }
+  const std::uint64_t stamp = LastStampHigh | ((Sequence ^ Key) & StampIndexMask);
   TSlot& slot = Slots[Sequence & IndexMask];
   slot =
       TSlot{stamp, wallNs, 0, source, static_cast<std::uint32_t>(StepList.size() - 1), true, false};

@@ -7,6 +7,8 @@
 // with the wrong request. Sources of interleaved pairs send a first request, then, once it is
 // answered, a second that names the first reply's Receive Timestamp.
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "load_step.h"
@@ -56,10 +58,19 @@ class TLoadLedger {
   void TakeBasicReply(TSlot& slot, const TNTPPacket& request, const TNTPPacket& reply, int length,
                       TLoadStep& step);
 
-  std::vector<TSlot> Slots;
+  struct TFree {
+    void operator()(TSlot* slots) const { std::free(slots); }
+  };
+  static TSlot* ZeroedSlots(std::size_t count);
+
+  std::unique_ptr<TSlot[], TFree> Slots;  // IndexMask + 1 of them, all zero at the start
   std::uint64_t IndexMask;
   std::uint32_t Key;
   std::uint64_t Sequence = 0;
+  // The last send time asked for and its NTP form without the low bits: a batch's requests
+  // share one send time.
+  std::int64_t LastWallNs = -1;
+  std::uint64_t LastStampHigh = 0;
   std::vector<TSourceState> Sources;
   std::vector<TLoadStep> StepList;
   TValueHistogram TxRx, Rtt, TxError;

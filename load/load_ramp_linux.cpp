@@ -108,6 +108,12 @@ class TLoadSources {
       if (epoll_ctl(Poll, EPOLL_CTL_ADD, fd, &event) != 0) ThrowErrno(errno);
     }
     Addresses = ownAddresses ? count : 1;
+    // The send batch's headers stay as they are: each call only fills in the packets.
+    for (int i = 0; i < MaxBatch; ++i) {
+      SendParts[i] = {&SendPackets[i], NTPPacketSize};
+      SendMessages[i].msg_hdr.msg_iov = &SendParts[i];
+      SendMessages[i].msg_hdr.msg_iovlen = 1;
+    }
   }
   ~TLoadSources() {
     for (const int fd : Sockets) ::close(fd);
@@ -119,17 +125,14 @@ class TLoadSources {
   std::size_t Count() const { return Sockets.size(); }
   int Addresses = 0;
 
-  // Sends the packets from source as one batch (more calls only if the system takes less).
-  void Send(std::uint32_t source, const TNTPPacket* packets, int count) {
-    std::array<mmsghdr, MaxBatch> messages{};
-    std::array<iovec, MaxBatch> parts{};
-    for (int i = 0; i < count; ++i) {
-      parts[i] = {const_cast<TNTPPacket*>(&packets[i]), NTPPacketSize};
-      messages[i].msg_hdr.msg_iov = &parts[i];
-      messages[i].msg_hdr.msg_iovlen = 1;
-    }
+  // Where the next batch's requests go before Send.
+  TNTPPacket* SendBatch() { return SendPackets.data(); }
+
+  // Sends the first count packets of SendBatch() from source as one batch (more calls only if
+  // the system takes less).
+  void Send(std::uint32_t source, int count) {
     for (int done = 0; done < count;) {
-      const int sent = sendmmsg(Sockets[source], messages.data() + done,
+      const int sent = sendmmsg(Sockets[source], SendMessages.data() + done,
                                 static_cast<unsigned>(count - done), MSG_NOSIGNAL);
       if (sent < 0) {
         if (errno == EINTR) continue;
@@ -191,6 +194,9 @@ class TLoadSources {
 
   std::vector<int> Sockets;
   int Poll = -1;
+  std::array<TNTPPacket, MaxBatch> SendPackets{};
+  std::array<mmsghdr, MaxBatch> SendMessages{};
+  std::array<iovec, MaxBatch> SendParts{};
   std::array<mmsghdr, MaxBatch> Messages{};
   std::array<iovec, MaxBatch> Parts{};
   std::array<std::array<std::uint8_t, ReceiveSize>, MaxBatch> Buffers{};
@@ -206,7 +212,7 @@ bool RunStep(TLoadSources& sources, TLoadLedger& ledger, double rate, double sec
   const TPacer pacer(rate, seconds);
   const auto hardEndNs = static_cast<std::int64_t>(2 * seconds * 1e9);
   const auto sourceCount = static_cast<std::uint64_t>(sources.Count());
-  std::array<TNTPPacket, MaxBatch> batch;
+  TNTPPacket* batch = sources.SendBatch();
   const std::int64_t start = ClockNs(CLOCK_MONOTONIC);
   std::int64_t lastSendNs = 0;  // after the start, when the last request was due and sent
   std::uint64_t sent = 0;
@@ -222,7 +228,7 @@ bool RunStep(TLoadSources& sources, TLoadLedger& ledger, double rate, double sec
       const int count = static_cast<int>(std::min<std::uint64_t>(share, MaxBatch));
       const std::int64_t wallNs = ClockNs(CLOCK_REALTIME);
       for (int i = 0; i < count; ++i) batch[i] = ledger.NextRequest(nextSource, wallNs);
-      sources.Send(nextSource, batch.data(), count);
+      sources.Send(nextSource, count);
       sent += count;
       nextSource = static_cast<std::uint32_t>((nextSource + 1) % sourceCount);
     }
