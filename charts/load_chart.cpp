@@ -57,7 +57,7 @@ QAbstractAxis* LossAxis(double /*lowest*/, double highest) {
 QAbstractAxis* TimeAxis(double lowest, double highest) {
   auto* axis = new QLogValueAxis;
   axis->setBase(10);
-  axis->setLabelFormat("%g");
+  axis->setLabelFormat("%.7g");  // 0.1 to 1000000 without an exponent
   axis->setMinorTickCount(8);
   axis->setTitleText("Microseconds (log scale)");
   const double low = std::max(lowest, TimeAxisFloorUs);
