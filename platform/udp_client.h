@@ -92,7 +92,7 @@ class TUdpClient {
   TAddressFamily SocketFamily = TAddressFamily::IPv4;
   bool IsConnected = false;
   bool StampsWanted = false;
-  bool SendStampsGiven = false;  // the open socket stamps what it sends
+  bool SendStampsGiven = false;    // the open socket stamps what it sends
   std::uint32_t SendsStamped = 0;  // sends since the open socket's stamps were set
   std::optional<TClockReading> SendStamp;
   std::optional<TClockReading> ReceiveStamp;

@@ -1,6 +1,6 @@
-// The UDP client's socket calls on Winsock, without kernel stamps. Error numbers are Winsock's own: host not found
-// (11001), connection reset (10054, port unreachable) and message too long (10040) come
-// straight from the system.
+// The UDP client's socket calls on Winsock, without kernel stamps. Error numbers are Winsock's own:
+// host not found (11001), connection reset (10054, port unreachable) and message too long (10040)
+// come straight from the system.
 #include "windows_api.h"
 
 #include "socket_address.h"

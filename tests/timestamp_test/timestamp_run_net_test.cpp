@@ -437,6 +437,66 @@ TEST_F(Exchange, ExactValuesCoverOnlyCallsWithFreshValidRepliesFromBoth) {
             Micros(NtpTimestampFromReading(NtpRequests(TestServer)[4].Arrival)));
 }
 
+#ifdef __linux__
+constexpr TClientStamps SystemStamps = TClientStamps::Kernel;
+#else
+constexpr TClientStamps SystemStamps = TClientStamps::User;
+#endif
+
+// On Linux the client's times are the kernel's: each test request left before the server took
+// it and its reply arrived after the server answered; the path delay is the test server's
+// round trip less its TX - RX, here 30 us that it wrote and did not wait.
+TEST_F(Exchange, ClientTimesAreTheKernelsAndThePathDelayIsTheRoundTripLessTxRx) {
+  Reference.SetNtpRule(NtpReply());
+  TestServer.SetNtpRule(NtpReply({.TransmitAfterReceiveNs = 30'000}));
+  std::vector<TClientTimes> testTimes;
+  Probe->OnCallStored = [&](const TCallRecord& call) { testTimes.push_back(call.TestTimes); };
+  WarmUp();
+  for (int slot = 1; slot <= 20; ++slot) StoredCall();
+
+  const TExactValues& exact = Probe->ExactValues();
+  EXPECT_EQ(exact.ReferenceStamps.Stamps(), SystemStamps);
+  EXPECT_EQ(exact.ServerStamps.Stamps(), SystemStamps);
+  const std::vector<TReceivedRequest> requests = NtpRequests(TestServer);
+  for (int slot = 1; slot <= 20; ++slot) {
+    const TClientTimes& times = testTimes[slot - 1];
+    ASSERT_TRUE(exact.Stored[slot]);
+    EXPECT_EQ(exact.ServerDiffNs[slot], 30'000);
+    EXPECT_EQ(exact.PathDelayNs[slot], times.RoundTripNs() - 30'000) << slot;
+    EXPECT_LT(times.Send.TotalNanoseconds(), requests[slot].Arrival.TotalNanoseconds()) << slot;
+    EXPECT_GT(times.Receive.TotalNanoseconds(), requests[slot].Answered->TotalNanoseconds())
+        << slot;
+  }
+}
+
+// Without stamps a call's times come from the user-space clock, call by call: a run that loses
+// them half-way is mixed, the next one all user.
+TEST_F(Exchange, CallsWithoutKernelStampsTakeTheUserClock) {
+  Reference.SetNtpRule(NtpReply());
+  TestServer.SetNtpRule(NtpReply());
+  std::vector<TClientTimes> testTimes;
+  Probe->OnCallStored = [&](const TCallRecord& call) { testTimes.push_back(call.TestTimes); };
+  WarmUp();
+  for (int slot = 1; slot <= 6; ++slot) {
+    if (slot == 4) Probe->SetKernelStamps(false);
+    StoredCall();
+  }
+  const bool kernel = SystemStamps == TClientStamps::Kernel;
+  for (int slot = 1; slot <= 6; ++slot) {
+    EXPECT_EQ(testTimes[slot - 1].KernelSend, kernel && slot < 4) << slot;
+    EXPECT_EQ(testTimes[slot - 1].KernelReceive, kernel && slot < 4) << slot;
+    EXPECT_GT(Probe->ExactValues().PathDelayNs[slot], 0) << slot;
+  }
+  const TClientStamps halfWay = kernel ? TClientStamps::Mixed : TClientStamps::User;
+  EXPECT_EQ(Probe->ExactValues().ReferenceStamps.Stamps(), halfWay);
+  EXPECT_EQ(Probe->ExactValues().ServerStamps.Stamps(), halfWay);
+
+  WarmUp();
+  StoredCall();
+  EXPECT_EQ(Probe->ExactValues().ReferenceStamps.Stamps(), TClientStamps::User);
+  EXPECT_EQ(Probe->ExactValues().ServerStamps.Stamps(), TClientStamps::User);
+}
+
 TEST_F(Exchange, RunAgainstALaggingServerIsStaleOnlyInItsLateCalls) {
   // Every 100th request of the test server is answered 250 ms late: 25 in a run, each far past
   // the call's 48 ms wait however late a busy machine lets the client look. A reference that
