@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "recording_sinks.h"
 #include "run_analysis.h"
 #include "server_version.h"
+#include "summary_stats.h"
 #include "timestamp_run.h"
 
 namespace {
@@ -193,6 +196,44 @@ INSTANTIATE_TEST_SUITE_P(TestServers, PeersInterleavedRun,
 
 // The version query on its own: ntpd's reply begins "leap=0, stratum=8, ..." and holds
 // version="..." further on; chronyd never answers, which costs exactly one 512 ms wait.
+// The medians of a run against chronyd (reference and test server) in microseconds.
+struct TClientTimeMedians {
+  double ClientDiff = 0;
+  double ServerDiff = 0;
+  double PathDelay = 0;
+  std::optional<TClientStamps> Stamps;
+};
+
+TClientTimeMedians RunAgainstChronyd(bool kernelStamps) {
+  TRecordingDiagnostics diagnostics;
+  TRecordingVersionLabel refLabel;
+  TRecordingVersionLabel testLabel;
+  TTimestampTest test(diagnostics, refLabel, testLabel);
+  test.SetKernelStamps(kernelStamps);
+  test.Run(ChronydHost, ChronydHost);
+  const std::optional<TRunSummary> summary = SummariseRun(test.ExactValues());
+  if (!summary) return {};
+  return {summary->ClientDiffUs.Median, summary->ServerDiffUs.Median,
+          summary->PathDelayUs.Median, test.ExactValues().ServerStamps.Stamps()};
+}
+
+// With the kernel's stamps the client's own scheduling leaves the client times: against chronyd
+// on loopback the path delay is below the round trip that the user-space clock gives less the
+// server's TX - RX.
+TEST(PeersClientTimes, KernelPathDelayIsBelowTheUserSpaceOne) {
+  ASSERT_FALSE(NtpdVersion().empty()) << "run this test through tests/peers/run-with-peers";
+  const TClientTimeMedians kernel = RunAgainstChronyd(true);
+  const TClientTimeMedians user = RunAgainstChronyd(false);
+  std::printf("medians, us: client receive - send kernel %.3f, user %.3f; server TX - RX %.3f "
+              "(kernel run), %.3f (user run); path delay kernel %.3f, user %.3f\n",
+              kernel.ClientDiff, user.ClientDiff, kernel.ServerDiff, user.ServerDiff,
+              kernel.PathDelay, user.PathDelay);
+  EXPECT_EQ(kernel.Stamps, TClientStamps::Kernel);
+  EXPECT_EQ(user.Stamps, TClientStamps::User);
+  EXPECT_GT(kernel.PathDelay, 0);
+  EXPECT_LT(kernel.PathDelay, user.ClientDiff - user.ServerDiff);
+}
+
 TEST(PeersVersion, NtpdNamesItselfAndChronydCostsOneWait) {
   for (const char* host : {NtpdHost, NtpdIPv6Host}) {
     TUdpClient ntpd;
