@@ -303,18 +303,18 @@ struct TPaintedAreas : QObject {
   }
 };
 
-// Keeps when a widget was painted and the progress bar's value then.
+// Keeps, for each paint of the progress bar, its value and the window's last reading of the
+// clock that paces it: the reading that let the paint happen.
 struct TBarPaints : QObject {
   struct TPaint {
-    std::chrono::steady_clock::time_point At;
+    std::chrono::steady_clock::time_point DecidedAt;
     int Value;
   };
-  QProgressBar* Bar;
+  std::chrono::steady_clock::time_point LastReading{};
   std::vector<TPaint> Paints;
-  explicit TBarPaints(QProgressBar* bar) : Bar(bar) { bar->installEventFilter(this); }
+  QProgressBar* Bar = nullptr;
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint)
-      Paints.push_back({std::chrono::steady_clock::now(), Bar->value()});
+    if (event->type() == QEvent::Paint) Paints.push_back({LastReading, Bar->value()});
     return false;
   }
 };
@@ -325,13 +325,21 @@ struct TBarPaints : QObject {
 TEST_F(Window, ARunPaintsTheBarAtMostOncePerRefreshAndEndsFull) {
   TNtpResponder reference("127.0.0.1");
   TNtpResponder test("127.0.0.2");
-  Form->Test().SetPorts(reference.Port(), test.Port());
-  Form->EditServerName->setText("127.0.0.2");
-  const TBarPaints bar(Form->ProgressRun);
-  const auto refresh = std::chrono::duration<double>(1 / Form->screen()->refreshRate());
+  TBarPaints bar;
+  TFormNTPtime::TOptions options = TestOptions();
+  options.ProgressClock = [&bar] { return bar.LastReading = std::chrono::steady_clock::now(); };
+  TFormNTPtime form(options);
+  form.ShowErrorBox = [this](const QString& message) { Errors.push_back(message); };
+  form.show();
+  QApplication::processEvents();
+  form.Test().SetPorts(reference.Port(), test.Port());
+  form.EditServerName->setText("127.0.0.2");
+  bar.Bar = form.ProgressRun;
+  bar.Bar->installEventFilter(&bar);
+  const auto refresh = std::chrono::duration<double>(1 / form.screen()->refreshRate());
   const auto begin = std::chrono::steady_clock::now();
 
-  Form->ButtonGo->click();
+  form.ButtonGo->click();
 
   const auto runTime = std::chrono::steady_clock::now() - begin;
   ASSERT_TRUE(Errors.isEmpty()) << Errors.join("|").toStdString();
@@ -343,8 +351,10 @@ TEST_F(Window, ARunPaintsTheBarAtMostOncePerRefreshAndEndsFull) {
   for (std::size_t k = 1; k + 1 < bar.Paints.size(); ++k) {
     SCOPED_TRACE("paint " + std::to_string(k) + " of " + std::to_string(bar.Paints.size()));
     EXPECT_GT(bar.Paints[k].Value, bar.Paints[k - 1].Value);
-    // Give or take how long a paint takes after the step that asks for it.
-    EXPECT_GE(bar.Paints[k].At - bar.Paints[k - 1].At, 0.9 * refresh);
+    // The first paint of a step came a refresh after the bar was shown empty, before any reading.
+    if (k >= 2) {
+      EXPECT_GE(bar.Paints[k].DecidedAt - bar.Paints[k - 1].DecidedAt, refresh);
+    }
   }
 }
 

@@ -153,7 +153,6 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
   // The warm-up stored nothing; slot s holds call s + 1, unless the machine was too busy to
   // send a reply within its call's wait: that call is stale and keeps an earlier reply.
   EXPECT_FALSE(SlotWritten(0));
-  int staleSlots = 0;
   for (int s = 1; s < SampleCount; ++s) {
     if (stale.ReferenceStale(s)) {
       ASSERT_TRUE(stale.AnsweredAfterTheWait(s, ref[s])) << "slot " << s;
@@ -161,10 +160,7 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
     if (stale.TestStale(s)) {
       ASSERT_TRUE(stale.AnsweredAfterTheWait(s, test[s])) << "slot " << s;
     }
-    if (stale.ReferenceStale(s) || stale.TestStale(s)) {
-      ++staleSlots;
-      continue;
-    }
+    if (stale.ReferenceStale(s) || stale.TestStale(s)) continue;
     ASSERT_TRUE(SlotWritten(s));
     const TNTPTimestamp refRx = NtpTimestampFromReading(ref[s].Arrival);
     const TNTPTimestamp refTx = NtpTimestampFromReading(ref[s].Arrival, 10'000);
@@ -183,17 +179,15 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
     ASSERT_LE(Samples().ReceiveTimes[s], Samples().ServerRXTimes[s] + 0.5);
   }
 
-  // The quick check: the test server's reply of slot 1 and the local receive time, then the
-  // warnings of a busy machine's stale replies, if any. A stale slot 1 has no reply to show.
-  EXPECT_EQ(Diagnostics.Lines.size() > 5, staleSlots > 0);
+  // The quick check: the test server's reply of slot 1 and the local receive time (a busy
+  // machine's stale slot 1 has another reply to show).
   if (stale.ReferenceStale(1) || stale.TestStale(1)) return;
   ASSERT_TRUE(slot1Receive);
   TNTPTimestamp receiveStamp;
   DateTimeToNTP(DateTimeFromReading(*slot1Receive), receiveStamp);
   EXPECT_EQ(Samples().ReceiveTimes[1], DateTimeFromReading(*slot1Receive) * MicrosecondsPerDay);
   const TNTPTimestamp rx = NtpTimestampFromReading(test[1].Arrival);
-  ASSERT_GE(Diagnostics.Lines.size(), 5u);
-  EXPECT_EQ(std::vector<std::string>(Diagnostics.Lines.begin(), Diagnostics.Lines.begin() + 5),
+  EXPECT_EQ(Diagnostics.Lines,
             (std::vector<std::string>{
                 "Ref: " + NTPTimestampToText(rx),
                 "Org: " + NTPTimestampToText(TimestampAt(test[1].Bytes, 40)),
