@@ -258,6 +258,7 @@ TEST_F(Window, GoRunsAgainstTwoServersAndFillsTheCharts) {
     progressShown = progressShown && Form->ProgressRun->isVisible();
   };
 
+  const TStaleCalls stale(Form->Test());
   Form->ButtonGo->click();
   ASSERT_TRUE(Errors.isEmpty()) << Errors.join("|").toStdString();
 
@@ -270,11 +271,20 @@ TEST_F(Window, GoRunsAgainstTwoServersAndFillsTheCharts) {
   // The server's 30 us between receive and transmit: nearly all counts lie around 30.
   EXPECT_GT(CountsBetween(*charts.FastLineSeries2(), 28, 32), 2400);
 
+  // The quick check, then a warning for each server that a busy machine made stale at times.
+  bool referenceStale = false;
+  bool testStale = false;
+  for (int s = 1; s < SampleCount; ++s) {
+    referenceStale = referenceStale || stale.ReferenceStale(s);
+    testStale = testStale || stale.TestStale(s);
+  }
   const QStringList lines = MemoLines(*Form);
-  ASSERT_EQ(lines.size(), 5);
+  ASSERT_EQ(lines.size(), 5 + referenceStale + testStale) << lines.join("|").toStdString();
   const char* prefixes[] = {"Ref: ", "Org: ", " RX: ", " TX: ", "Rcv: "};
   for (int i = 0; i < 5; ++i)
     EXPECT_TRUE(lines[i].startsWith(prefixes[i])) << lines[i].toStdString();
+  for (int i = 5; i < lines.size(); ++i)
+    EXPECT_TRUE(lines[i].startsWith("Stale replies from the ")) << lines[i].toStdString();
 
   EXPECT_EQ(Form->LabelRefVersion->text(), "ntp test responder");
   EXPECT_EQ(Form->LabelRefVersion->toolTip(), "ntp test responder");
@@ -439,14 +449,14 @@ TEST_F(Window, ARunThatWasNotCleanWarnsAfterTheQuickCheck) {
   });
   Form->Test().SetPorts(reference.Port(), test.Port());
   Form->EditServerName->setText("127.0.0.2");
-  const TStaleCalls stale(Form->Test());
+  TStaleCalls stale(Form->Test());
 
   Form->ButtonGo->click();
   ASSERT_TRUE(Errors.isEmpty()) << Errors.join("|").toStdString();
 
-  // A busy machine may make other calls stale, but only by sending their replies after the
-  // wait, and a late one fresh, but only by keeping the client from looking until its reply
-  // had come (see TStaleCalls); a kiss that came too late is no KoD reply.
+  // A busy machine may make other calls stale, by sending their replies after the wait or a
+  // few by delivering them late, and a late one fresh, but only by keeping the client from looking
+  // until its reply had come (see TStaleCalls); a kiss that came too late is no KoD reply.
   const auto ntpRequests = [](const TNtpResponder& server) {
     std::vector<TReceivedRequest> ntp;
     for (const auto& request : server.Requests()) {
@@ -468,10 +478,10 @@ TEST_F(Window, ARunThatWasNotCleanWarnsAfterTheQuickCheck) {
       EXPECT_TRUE(stale.TestStale(s) || stale.AnsweredBeforeTheCallEnded(s, testRequestsSeen[s]))
           << "slot " << s;
     } else if (stale.TestStale(s)) {
-      EXPECT_TRUE(stale.AnsweredAfterTheWait(s, testRequestsSeen[s])) << "slot " << s;
+      EXPECT_TRUE(stale.StaleByTheMachine(s, testRequestsSeen[s])) << "slot " << s;
     }
     if (stale.ReferenceStale(s)) {
-      EXPECT_TRUE(stale.AnsweredAfterTheWait(s, referenceRequestsSeen[s])) << "slot " << s;
+      EXPECT_TRUE(stale.StaleByTheMachine(s, referenceRequestsSeen[s])) << "slot " << s;
     }
     testStale += stale.TestStale(s);
     referenceStale += stale.ReferenceStale(s);

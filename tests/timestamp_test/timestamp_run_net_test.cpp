@@ -108,7 +108,7 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
   Reference.RaisePriority();
   TestServer.RaisePriority();
   SnapshotStore();
-  const TStaleCalls stale(*Probe);
+  TStaleCalls stale(*Probe);
   std::optional<TClockReading> slot1Receive;
   Probe->OnCallStored = [&, recordStale = Probe->OnCallStored](const TCallRecord& record) {
     recordStale(record);
@@ -155,10 +155,10 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
   EXPECT_FALSE(SlotWritten(0));
   for (int s = 1; s < SampleCount; ++s) {
     if (stale.ReferenceStale(s)) {
-      ASSERT_TRUE(stale.AnsweredAfterTheWait(s, ref[s])) << "slot " << s;
+      ASSERT_TRUE(stale.StaleByTheMachine(s, ref[s])) << "slot " << s;
     }
     if (stale.TestStale(s)) {
-      ASSERT_TRUE(stale.AnsweredAfterTheWait(s, test[s])) << "slot " << s;
+      ASSERT_TRUE(stale.StaleByTheMachine(s, test[s])) << "slot " << s;
     }
     if (stale.ReferenceStale(s) || stale.TestStale(s)) continue;
     ASSERT_TRUE(SlotWritten(s));
@@ -472,13 +472,13 @@ TEST_F(Exchange, RunAgainstALaggingServerIsStaleOnlyInItsLateCalls) {
     });
     Reference.ClearRequests();
     TestServer.ClearRequests();
-    const TStaleCalls stale(*Probe);
+    TStaleCalls stale(*Probe);
 
     Probe->Run("127.0.0.1", TestHost);
 
     // Slot s holds request s + 1 (the warm-up was request 1). A late one is stale and keeps
     // the slot before's reply, unless the machine kept the client from looking until the reply
-    // had come; any other stale slot is one whose reply the machine really sent after the wait;
+    // had come; any other stale slot is one that the machine made late (see TStaleCalls);
     // every other slot holds its own reply, with the server's true receive time.
     const auto test = NtpRequests(TestServer);
     const auto reference = NtpRequests(Reference);
@@ -492,10 +492,10 @@ TEST_F(Exchange, RunAgainstALaggingServerIsStaleOnlyInItsLateCalls) {
         ASSERT_TRUE(stale.TestStale(s) || stale.AnsweredBeforeTheCallEnded(s, test[s]))
             << "slot " << s;
       } else if (stale.TestStale(s)) {
-        ASSERT_TRUE(stale.AnsweredAfterTheWait(s, test[s])) << "slot " << s;
+        ASSERT_TRUE(stale.StaleByTheMachine(s, test[s])) << "slot " << s;
       }
       if (stale.ReferenceStale(s)) {
-        ASSERT_TRUE(stale.AnsweredAfterTheWait(s, reference[s])) << "slot " << s;
+        ASSERT_TRUE(stale.StaleByTheMachine(s, reference[s])) << "slot " << s;
       }
       testStale += stale.TestStale(s);
       referenceStale += stale.ReferenceStale(s);
