@@ -65,8 +65,6 @@ class TFormNTPtime : public QWidget {
   // Shows the progress bar empty, as the Go button does before its run; the run's steps then
   // advance it, drawn when a pixel of its fill changes and at most once per screen refresh.
   void StartProgress();
-  // How often the progress bar was painted since the window was made.
-  int ProgressPaints() const { return ProgressPaintCount; }
 
   // The timestamp test with its sample store and its two UDP clients.
   TTimestampTest& Test() { return *TimestampTest; }
@@ -106,5 +104,5 @@ class TFormNTPtime : public QWidget {
   std::unique_ptr<TTimestampTest> TimestampTest;
   TProgressPacer::TNow ProgressClock;
   std::optional<TProgressPacer> ProgressPacer;  // from StartProgress to the run's end
-  int ProgressPaintCount = 0;
+  int ProgressPaintCount = 0;                   // the bar's paints, told by eventFilter
 };
