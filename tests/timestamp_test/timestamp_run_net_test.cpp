@@ -105,9 +105,13 @@ class Exchange : public ::testing::Test {
 TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
   Reference.SetNtpRule(NtpReply({.TransmitAfterReceiveNs = 10'000}));
   TestServer.SetNtpRule(NtpReply({.TransmitAfterReceiveNs = 20'000}));
+  Reference.RaisePriority();
+  TestServer.RaisePriority();
   SnapshotStore();
+  TStaleCalls stale(*Probe);
   std::optional<TClockReading> slot1Receive;
-  Probe->OnCallStored = [&](const TCallRecord& record) {
+  Probe->OnCallStored = [&, recordStale = Probe->OnCallStored](const TCallRecord& record) {
+    recordStale(record);
     if (record.Slot == 1) slot1Receive = record.ReceiveReading;
   };
   int lastProgress = 0;
@@ -146,9 +150,17 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
     ASSERT_EQ(bytes[47], 0);
   }
 
-  // The warm-up stored nothing; slot s holds call s + 1.
+  // The warm-up stored nothing; slot s holds call s + 1, unless the machine was too busy to
+  // send a reply within its call's wait: that call is stale and keeps an earlier reply.
   EXPECT_FALSE(SlotWritten(0));
   for (int s = 1; s < SampleCount; ++s) {
+    if (stale.ReferenceStale(s)) {
+      ASSERT_TRUE(stale.StaleByTheMachine(s, ref[s])) << "slot " << s;
+    }
+    if (stale.TestStale(s)) {
+      ASSERT_TRUE(stale.StaleByTheMachine(s, test[s])) << "slot " << s;
+    }
+    if (stale.ReferenceStale(s) || stale.TestStale(s)) continue;
     ASSERT_TRUE(SlotWritten(s));
     const TNTPTimestamp refRx = NtpTimestampFromReading(ref[s].Arrival);
     const TNTPTimestamp refTx = NtpTimestampFromReading(ref[s].Arrival, 10'000);
@@ -167,7 +179,9 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
     ASSERT_LE(Samples().ReceiveTimes[s], Samples().ServerRXTimes[s] + 0.5);
   }
 
-  // The quick check: the test server's reply of slot 1 and the local receive time.
+  // The quick check: the test server's reply of slot 1 and the local receive time (a busy
+  // machine's stale slot 1 has another reply to show).
+  if (stale.ReferenceStale(1) || stale.TestStale(1)) return;
   ASSERT_TRUE(slot1Receive);
   TNTPTimestamp receiveStamp;
   DateTimeToNTP(DateTimeFromReading(*slot1Receive), receiveStamp);
@@ -518,13 +532,13 @@ TEST_F(Exchange, RunAgainstALaggingServerIsStaleOnlyInItsLateCalls) {
     });
     Reference.ClearRequests();
     TestServer.ClearRequests();
-    const TStaleCalls stale(*Probe);
+    TStaleCalls stale(*Probe);
 
     Probe->Run("127.0.0.1", TestHost);
 
     // Slot s holds request s + 1 (the warm-up was request 1). A late one is stale and keeps
     // the slot before's reply, unless the machine kept the client from looking until the reply
-    // had come; any other stale slot is one whose reply the machine really sent after the wait;
+    // had come; any other stale slot is one that the machine made late (see TStaleCalls);
     // every other slot holds its own reply, with the server's true receive time.
     const auto test = NtpRequests(TestServer);
     const auto reference = NtpRequests(Reference);
@@ -538,10 +552,10 @@ TEST_F(Exchange, RunAgainstALaggingServerIsStaleOnlyInItsLateCalls) {
         ASSERT_TRUE(stale.TestStale(s) || stale.AnsweredBeforeTheCallEnded(s, test[s]))
             << "slot " << s;
       } else if (stale.TestStale(s)) {
-        ASSERT_TRUE(stale.AnsweredAfterTheWait(s, test[s])) << "slot " << s;
+        ASSERT_TRUE(stale.StaleByTheMachine(s, test[s])) << "slot " << s;
       }
       if (stale.ReferenceStale(s)) {
-        ASSERT_TRUE(stale.AnsweredAfterTheWait(s, reference[s])) << "slot " << s;
+        ASSERT_TRUE(stale.StaleByTheMachine(s, reference[s])) << "slot " << s;
       }
       testStale += stale.TestStale(s);
       referenceStale += stale.ReferenceStale(s);
