@@ -232,8 +232,8 @@ TClientTimeMedians RunAgainstChronyd(bool kernelStamps) {
   test.Run(ChronydHost, ChronydHost);
   const std::optional<TRunSummary> summary = SummariseRun(test.ExactValues());
   if (!summary) return {};
-  return {summary->ClientDiffUs.Median, summary->ServerDiffUs.Median,
-          summary->PathDelayUs.Median, test.ExactValues().ServerStamps.Stamps()};
+  return {summary->ClientDiffUs.Median, summary->ServerDiffUs.Median, summary->PathDelayUs.Median,
+          test.ExactValues().ServerStamps.Stamps()};
 }
 
 // With the kernel's stamps the client's own scheduling leaves the client times: against chronyd
@@ -243,10 +243,11 @@ TEST(PeersClientTimes, KernelPathDelayIsBelowTheUserSpaceOne) {
   ASSERT_FALSE(NtpdVersion().empty()) << "run this test through tests/peers/run-with-peers";
   const TClientTimeMedians kernel = RunAgainstChronyd(true);
   const TClientTimeMedians user = RunAgainstChronyd(false);
-  std::printf("medians, us: client receive - send kernel %.3f, user %.3f; server TX - RX %.3f "
-              "(kernel run), %.3f (user run); path delay kernel %.3f, user %.3f\n",
-              kernel.ClientDiff, user.ClientDiff, kernel.ServerDiff, user.ServerDiff,
-              kernel.PathDelay, user.PathDelay);
+  std::printf(
+      "medians, us: client receive - send kernel %.3f, user %.3f; server TX - RX %.3f "
+      "(kernel run), %.3f (user run); path delay kernel %.3f, user %.3f\n",
+      kernel.ClientDiff, user.ClientDiff, kernel.ServerDiff, user.ServerDiff, kernel.PathDelay,
+      user.PathDelay);
   EXPECT_EQ(kernel.Stamps, TClientStamps::Kernel);
   EXPECT_EQ(user.Stamps, TClientStamps::User);
   EXPECT_GT(kernel.PathDelay, 0);
