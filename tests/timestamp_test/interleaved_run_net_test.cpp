@@ -38,7 +38,7 @@ TResponderRule Delayed(TResponderRule rule, std::chrono::milliseconds delay) {
 }
 
 // The test server's address: see timestamp_run_net_test.cpp.
-const std::string TestHost = RunningUnderWine() ? "127.0.0.1" : "127.0.0.2";
+const std::string TestHost = SecondLoopbackHost();
 
 class InterleavedRun : public ::testing::Test {
  protected:
