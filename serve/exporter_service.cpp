@@ -178,7 +178,7 @@ std::variant<THttpAnswer, TPendingProbe> TExporterService::Probe(const THttpRequ
   }
   const auto deadline =
       arrival + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                    std::chrono::duration<double>(std::max(0.0, seconds - ScrapeAnswerSeconds)));
+                    std::chrono::duration<double>(std::max(0.0, seconds - AnswerMakingSeconds)));
   return TPendingProbe{
       flight,  NegotiateFormat(request.Accept), probe.Debug, probe.Module, probe.Target, arrival,
       deadline};

@@ -41,9 +41,6 @@ struct TServeSettings {
   TTargetAllowList AllowedTargets;
 };
 
-// What a scrape that waits for a probe keeps of its time to send its answer.
-inline constexpr double ScrapeAnswerSeconds = 0.05;
-
 // A scrape waiting for a probe; Finish answers it once the probe is done or at Deadline,
 // whichever comes first.
 struct TPendingProbe {
