@@ -5,7 +5,9 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionProgressBar>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "clock_sequence.h"
@@ -13,6 +15,7 @@
 #include "error_text.h"
 #include "file_version.h"
 #include "printable_text.h"
+#include "progress_pacer.h"
 #include "system_registry.h"
 
 const char* const HelpText =
@@ -61,6 +64,24 @@ QRect ProgressStepArea(const QProgressBar* bar, int from, int to) {
   return QRect(QPoint(bar->width() - 1 - area.right(), 0), area.size());
 }
 
+// The length in pixels of the bar's fill when full, as the style draws it.
+int ProgressFillPixels(const QProgressBar* bar) {
+  QStyleOptionProgressBar option;
+  option.initFrom(bar);
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.state |= QStyle::State_Horizontal;
+  return bar->style()->subElementRect(QStyle::SE_ProgressBarContents, &option, bar).width();
+}
+
+// One refresh of the screen that shows widget (60 Hz where the screen does not say).
+std::chrono::steady_clock::duration RefreshInterval(const QWidget* widget) {
+  const QScreen* screen = widget->screen();
+  const double hertz = screen != nullptr && screen->refreshRate() > 1 ? screen->refreshRate() : 60;
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(1 / hertz));
+}
+
 // A label grows to show its whole text in the window's font, never below its design size.
 void FitLabel(QLabel* label, QSize designSize) {
   label->resize(label->sizeHint().expandedTo(designSize));
@@ -70,7 +91,6 @@ constexpr int ClientWidth = 986;
 constexpr int ClientHeight = 541;
 constexpr int ChartGap = 8;
 constexpr int RightMargin = 16;
-constexpr int ProgressStep = 25;
 const QSize VersionLabelSize(65, 13);
 
 }  // namespace
@@ -109,7 +129,9 @@ TFormNTPtime::TOptions TFormNTPtime::DefaultOptions() {
 }
 
 TFormNTPtime::TFormNTPtime(const TOptions& options)
-    : FileVersion(options.FileVersion), Locale(SystemTextLocale()) {
+    : FileVersion(options.FileVersion),
+      Locale(SystemTextLocale()),
+      ProgressClock(options.ProgressClock) {
   setObjectName("FormNTPtime");
   setWindowTitle("NTP time function");
   resize(ClientWidth, ClientHeight);
@@ -189,13 +211,17 @@ TFormNTPtime::TFormNTPtime(const TOptions& options)
   TimestampTest = std::make_unique<TTimestampTest>(*Diagnostics, *RefVersion, *TestVersion, Locale,
                                                    options.Resolver);
   TimestampTest->OnProgress = [this](int callsDone) {
-    if (callsDone % ProgressStep != 0) return;
+    if (!ProgressPacer || !ProgressPacer->StepDone(callsDone)) return;
     const int shown = ProgressRun->value();
+    const int paints = ProgressPaintCount;
     ProgressRun->setValue(callsDone);
-    // Only the part that the step changes: a hundred repaints of the whole bar add a tenth
-    // to a run against loopback servers.
-    ProgressRun->repaint(ProgressStepArea(ProgressRun, shown, callsDone));
+    // setValue paints the whole bar itself when the step is wider than a chunk; else only the
+    // part that the step changes is painted.
+    if (ProgressPaintCount == paints) {
+      ProgressRun->repaint(ProgressStepArea(ProgressRun, shown, callsDone));
+    }
   };
+  ProgressRun->installEventFilter(this);
 
   ShowErrorBox = [this](const QString& message) {
     QMessageBox box(QMessageBox::Critical, ApplicationTitle, message, QMessageBox::Ok, this);
@@ -268,14 +294,28 @@ void TFormNTPtime::FormResize() {
   Chart4->setGeometry(x2, Chart4->y(), w, Chart4->height());
 }
 
-void TFormNTPtime::ButtonGoClick() {
+bool TFormNTPtime::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ProgressRun && event->type() == QEvent::Paint) ++ProgressPaintCount;
+  return QWidget::eventFilter(watched, event);
+}
+
+void TFormNTPtime::StartProgress() {
   ProgressRun->setValue(0);
   ProgressRun->show();
   ProgressRun->repaint();
+  ProgressPacer.emplace(SampleCount, ProgressFillPixels(ProgressRun), RefreshInterval(this),
+                        ProgressClock);
+}
+
+void TFormNTPtime::ButtonGoClick() {
+  StartProgress();
   struct THideWhenDone {
-    QProgressBar* Bar;
-    ~THideWhenDone() { Bar->hide(); }
-  } hideWhenDone{ProgressRun};
+    TFormNTPtime* Form;
+    ~THideWhenDone() {
+      Form->ProgressRun->hide();
+      Form->ProgressPacer.reset();
+    }
+  } hideWhenDone{this};
 
   TimestampTest->Run(EditReference->text().toStdString(), EditServerName->text().toStdString());
   TimestampTest->ShowResults(ResultCharts->Series());

@@ -11,8 +11,10 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "progress_pacer.h"
 #include "registry_accessor.h"
 #include "registry_variables.h"
 #include "result_charts.h"
@@ -33,6 +35,7 @@ class TFormNTPtime : public QWidget {
     TRegistryLocation RegistryLocation;  // where the host fields are stored
     TRegistryAccessorFactory RegistryAccessors;
     THostResolver Resolver;
+    TProgressPacer::TNow ProgressClock = TProgressPacer::TClock::now;  // paces the progress bar
   };
   // This program's: its version, its settings location and store, the system's resolver.
   static TOptions DefaultOptions();
@@ -59,6 +62,10 @@ class TFormNTPtime : public QWidget {
   QLabel* LabelTestVersion;
   QProgressBar* ProgressRun;
 
+  // Shows the progress bar empty, as the Go button does before its run; the run's steps then
+  // advance it, drawn when a pixel of its fill changes and at most once per screen refresh.
+  void StartProgress();
+
   // The timestamp test with its sample store and its two UDP clients.
   TTimestampTest& Test() { return *TimestampTest; }
   TResultCharts& Charts() { return *ResultCharts; }
@@ -79,6 +86,7 @@ class TFormNTPtime : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class TMemoDiagnostics;
@@ -94,4 +102,7 @@ class TFormNTPtime : public QWidget {
   std::unique_ptr<TLabelVersion> TestVersion;
   std::unique_ptr<TResultCharts> ResultCharts;
   std::unique_ptr<TTimestampTest> TimestampTest;
+  TProgressPacer::TNow ProgressClock;
+  std::optional<TProgressPacer> ProgressPacer;  // from StartProgress to the run's end
+  int ProgressPaintCount = 0;                   // the bar's paints, told by eventFilter
 };

@@ -1,7 +1,7 @@
 // A whole timestamp-test run through the core, as the Go button starts it, against the two
 // bench responders; with --interleaved after the ports the test server is asked with
 // interleaved pairs, as ntpprobe-cli run --interleaved asks it. Prints the time of the 2499
-// calls after the warm-up call in milliseconds.
+// calls after the warm-up call in milliseconds; on standard error, their process CPU time.
 #include <cstring>
 
 #include "bench_support.h"
@@ -20,11 +20,20 @@ int main(int argc, char** argv) {
 
   std::int64_t begin = 0;
   std::int64_t end = 0;
+  std::int64_t cpuBegin = 0;
+  std::int64_t cpuEnd = 0;
   test.OnProgress = [&](int callsDone) {
-    if (callsDone == 1) begin = MonotonicNanoseconds();
-    if (callsDone == SampleCount) end = MonotonicNanoseconds();
+    if (callsDone == 1) {
+      begin = MonotonicNanoseconds();
+      cpuBegin = ReadNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+    }
+    if (callsDone == SampleCount) {
+      end = MonotonicNanoseconds();
+      cpuEnd = ReadNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+    }
   };
   test.Run("127.0.0.1", "127.0.0.1");
   PrintMilliseconds(end - begin);
+  std::fprintf(stderr, "CPU %.3f ms\n", static_cast<double>(cpuEnd - cpuBegin) / 1e6);
   return 0;
 }

@@ -67,6 +67,21 @@ TJson InterleavedJson(const TInterleavedSummary& pairs) {
           {"tx_rx_true", any ? StatsJson(pairs.TrueTxRxUs) : TJson(nullptr)}};
 }
 
+// Where a server's client times came from; null when no call was paired.
+TJson StampsJson(const TStampTally& tally) {
+  const std::optional<TClientStamps> stamps = tally.Stamps();
+  if (!stamps) return nullptr;
+  switch (*stamps) {
+    case TClientStamps::Kernel:
+      return "kernel";
+    case TClientStamps::User:
+      return "user";
+    case TClientStamps::Mixed:
+      break;
+  }
+  return "mixed";
+}
+
 // Each statistic null when no call was paired.
 TJson SummaryJson(const TExactValues& exact) {
   const std::optional<TRunSummary> summary = SummariseRun(exact);
@@ -78,7 +93,11 @@ TJson SummaryJson(const TExactValues& exact) {
           {"server_diff_us", stats(&TRunSummary::ServerDiffUs)},
           {"client_diff_us", stats(&TRunSummary::ClientDiffUs)},
           {"rx_offset_us", stats(&TRunSummary::RXOffsetUs)},
-          {"tx_offset_us", stats(&TRunSummary::TXOffsetUs)}};
+          {"tx_offset_us", stats(&TRunSummary::TXOffsetUs)},
+          {"path_delay_us", stats(&TRunSummary::PathDelayUs)},
+          {"client_stamps",
+           {{"reference", StampsJson(exact.ReferenceStamps)},
+            {"server", StampsJson(exact.ServerStamps)}}}};
 }
 
 TJson PerServer(const TReplyQuality& quality, auto field) {
@@ -122,7 +141,8 @@ void WriteJsonReport(const TRunResult& result, std::ostream& out) {
   json["exact"] = {{"server_diff_ns", ExactJson(result.Exact, result.Exact.ServerDiffNs)},
                    {"rx_offset_ns", ExactJson(result.Exact, result.Exact.RXOffsetNs)},
                    {"tx_offset_ns", ExactJson(result.Exact, result.Exact.TXOffsetNs)},
-                   {"client_diff_ns", ExactJson(result.Exact, result.Exact.ClientDiffNs)}};
+                   {"client_diff_ns", ExactJson(result.Exact, result.Exact.ClientDiffNs)},
+                   {"path_delay_ns", ExactJson(result.Exact, result.Exact.PathDelayNs)}};
   if (result.Interleaved) {
     json["interleaved"] = InterleavedJson(SummariseInterleaved(*result.Interleaved));
   }

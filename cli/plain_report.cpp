@@ -65,6 +65,7 @@ void WriteExactValues(const TRunResult& result, std::ostream& out) {
   WriteStatsRow(out, "client receive - send", summary->ClientDiffUs);
   WriteStatsRow(out, "RX offset", summary->RXOffsetUs);
   WriteStatsRow(out, "TX offset", summary->TXOffsetUs);
+  WriteStatsRow(out, "path delay", summary->PathDelayUs);
 }
 
 std::string OneDecimal(double value) {

@@ -46,3 +46,13 @@ int TUdpClient::ReceiveBuffer(std::span<std::uint8_t> buffer, int timeoutMs) {
   }
   return length;
 }
+
+void TUdpClient::SetKernelStamps(bool on) {
+  StampsWanted = on;
+  ApplyKernelStamps();
+}
+
+std::optional<TClockReading> TUdpClient::LastSendStamp() {
+  if (!SendStamp) TakeSendStamps();
+  return SendStamp;
+}

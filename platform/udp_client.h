@@ -1,11 +1,14 @@
 #pragma once
 // A UDP client for one NTP server: IPv4 or IPv6, connected on demand to Host:Port, so that
 // only datagrams from that peer are received. Errors are thrown as ESocketError with the
-// message "Socket Error # N", CR LF, text.
+// message "Socket Error # N", CR LF, text. On Linux it can ask the kernel for the times its
+// datagrams left and arrived.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "clock_reading.h"
 #include "host_resolver.h"
 #include "socket_error.h"
 
@@ -58,12 +61,29 @@ class TUdpClient {
   // The local port the socket is bound to (0 when none is open); for tests and tools.
   int LocalPort() const;
 
+  // The kernel's own times of the datagrams, off unless set, for every socket the client opens
+  // from then on and the open one. Linux: software transmit and receive stamps
+  // (SO_TIMESTAMPING), or receive stamps alone (SO_TIMESTAMPNS) where the system refuses
+  // those; elsewhere none. Whatever the system gives, sending and receiving work as without.
+  void SetKernelStamps(bool on);
+  // The time the last datagram SendBuffer sent left, as the kernel stamped it; none when
+  // stamps are off or the kernel gave none (so far).
+  std::optional<TClockReading> LastSendStamp();
+  // The time the last datagram ReceiveDatagram returned arrived, as the kernel stamped it; none
+  // when stamps are off or it carried none.
+  std::optional<TClockReading> LastReceiveStamp() const { return ReceiveStamp; }
+
  private:
   // Opens a socket of family bound to its wildcard address and a port the system picks.
   void OpenSocket(TAddressFamily family);
   void CloseSocket();
   // Fixes the open socket's peer to address and Port.
   void ConnectSocket(const TIpAddress& address);
+  // Asks the open socket for the stamps StampsWanted says (a fresh count of sends).
+  void ApplyKernelStamps();
+  // Reads every transmit stamp waiting on the open socket and keeps the last send's; returns
+  // how many it read.
+  int TakeSendStamps();
 
   THostResolver Resolver;
   std::string HostText = DefaultHost;
@@ -71,4 +91,9 @@ class TUdpClient {
   TSocketHandle Socket = NoSocket;
   TAddressFamily SocketFamily = TAddressFamily::IPv4;
   bool IsConnected = false;
+  bool StampsWanted = false;
+  bool SendStampsGiven = false;    // the open socket stamps what it sends
+  std::uint32_t SendsStamped = 0;  // sends since the open socket's stamps were set
+  std::optional<TClockReading> SendStamp;
+  std::optional<TClockReading> ReceiveStamp;
 };

@@ -1,9 +1,20 @@
-// The UDP client's socket calls on BSD sockets.
+// The UDP client's socket calls on BSD sockets. On Linux the kernel stamps the datagrams when
+// asked: receive stamps come with the datagram, transmit stamps on the socket's error queue,
+// each with the number of its send (SOF_TIMESTAMPING_OPT_ID) and no copy of the packet.
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/errqueue.h>
+#include <linux/net_tstamp.h>
+#include <netinet/in.h>
+#endif
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 
 #include "socket_address.h"
 #include "udp_client.h"
@@ -15,6 +26,57 @@ namespace {
 [[noreturn]] void ThrowErrno(int error) {
   ThrowSocketError(error == ECONNREFUSED ? SocketErrorConnectionReset : error);
 }
+
+#ifdef __linux__
+
+constexpr int StampFlags = SOF_TIMESTAMPING_TX_SOFTWARE | SOF_TIMESTAMPING_RX_SOFTWARE |
+                           SOF_TIMESTAMPING_SOFTWARE | SOF_TIMESTAMPING_OPT_ID |
+                           SOF_TIMESTAMPING_OPT_TSONLY;
+
+// Room for a receive or transmit stamp and the extended error that comes with the latter.
+constexpr std::size_t ControlSize =
+    CMSG_SPACE(sizeof(scm_timestamping)) + CMSG_SPACE(sizeof(sock_extended_err) + 64);
+
+TClockReading ReadingOf(const timespec& stamp) {
+  return {static_cast<std::int64_t>(stamp.tv_sec), static_cast<std::int32_t>(stamp.tv_nsec)};
+}
+
+// The software stamp among a message's control data (SO_TIMESTAMPING or SO_TIMESTAMPNS).
+std::optional<TClockReading> SoftwareStamp(msghdr& message) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != SOL_SOCKET) continue;
+    timespec stamp{};
+    if (c->cmsg_type == SCM_TIMESTAMPING) {
+      scm_timestamping stamps;
+      std::memcpy(&stamps, CMSG_DATA(c), sizeof stamps);
+      stamp = stamps.ts[0];
+    } else if (c->cmsg_type == SCM_TIMESTAMPNS) {
+      std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+    } else {
+      continue;
+    }
+    if (stamp.tv_sec != 0 || stamp.tv_nsec != 0) return ReadingOf(stamp);
+  }
+  return std::nullopt;
+}
+
+// The number of the send a transmit stamp from the error queue belongs to.
+std::optional<std::uint32_t> SendNumber(msghdr& message) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+    const bool ipError = (c->cmsg_level == SOL_IP && c->cmsg_type == IP_RECVERR) ||
+                         (c->cmsg_level == SOL_IPV6 && c->cmsg_type == IPV6_RECVERR);
+    if (!ipError) continue;
+    sock_extended_err error;
+    std::memcpy(&error, CMSG_DATA(c), sizeof error);
+    if (error.ee_errno == ENOMSG && error.ee_origin == SO_EE_ORIGIN_TIMESTAMPING &&
+        error.ee_info == SCM_TSTAMP_SND) {
+      return error.ee_data;
+    }
+  }
+  return std::nullopt;
+}
+
+#endif
 
 }  // namespace
 
@@ -31,6 +93,7 @@ void TUdpClient::OpenSocket(TAddressFamily family) {
     CloseSocket();
     ThrowErrno(error);
   }
+  ApplyKernelStamps();
 }
 
 void TUdpClient::CloseSocket() {
@@ -46,28 +109,102 @@ void TUdpClient::ConnectSocket(const TIpAddress& address) {
   }
 }
 
+void TUdpClient::ApplyKernelStamps() {
+  SendStampsGiven = false;
+  SendsStamped = 0;
+  SendStamp.reset();
+  ReceiveStamp.reset();
+  if (Socket == NoSocket) return;
+#ifdef __linux__
+  // Setting the flags anew (from none) restarts the kernel's count of sends at 0.
+  const int none = 0;
+  setsockopt(Socket, SOL_SOCKET, SO_TIMESTAMPING, &none, sizeof none);
+  setsockopt(Socket, SOL_SOCKET, SO_TIMESTAMPNS, &none, sizeof none);
+  if (!StampsWanted) return;
+  const int flags = StampFlags;
+  SendStampsGiven = setsockopt(Socket, SOL_SOCKET, SO_TIMESTAMPING, &flags, sizeof flags) == 0;
+  if (SendStampsGiven) return;
+  const int on = 1;
+  setsockopt(Socket, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+#endif
+}
+
+int TUdpClient::TakeSendStamps() {
+  int taken = 0;
+#ifdef __linux__
+  if (!SendStampsGiven) return 0;
+  for (;; ++taken) {
+    alignas(cmsghdr) char control[ControlSize];
+    msghdr message{};
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (::recvmsg(Socket, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) {
+      if (errno == EINTR) continue;
+      break;  // EAGAIN: none left
+    }
+    const std::optional<std::uint32_t> number = SendNumber(message);
+    if (number && SendsStamped > 0 && *number == SendsStamped - 1) {
+      SendStamp = SoftwareStamp(message);
+    }
+  }
+#endif
+  return taken;
+}
+
 void TUdpClient::SendBuffer(std::span<const std::uint8_t> data) {
+  SendStamp.reset();
   ssize_t sent;
   do {
     sent = ::send(Socket, data.data(), data.size(), MSG_NOSIGNAL);
   } while (sent < 0 && errno == EINTR);
-  if (sent < 0) ThrowErrno(errno);
+  if (sent < 0) {
+    const int error = errno;
+    ApplyKernelStamps();  // whether the failed send took a number is the kernel's affair
+    ThrowErrno(error);
+  }
+  ++SendsStamped;
 }
 
 int TUdpClient::ReceiveDatagram(std::span<std::uint8_t> buffer, int timeoutMs) {
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
+  ReceiveStamp.reset();
   pollfd waitFor{Socket, POLLIN, 0};
-  int ready;
-  do {
-    ready = ::poll(&waitFor, 1, timeoutMs);
-  } while (ready < 0 && errno == EINTR);  // a signal restarts the full wait: bounded by callers
-  if (ready < 0) ThrowErrno(errno);
-  if (ready == 0) return NoDatagram;
+  for (int waitMs = timeoutMs;;) {
+    int ready;
+    do {
+      ready = ::poll(&waitFor, 1, waitMs);
+    } while (ready < 0 && errno == EINTR);  // a signal restarts the full wait: bounded by callers
+    if (ready < 0) ThrowErrno(errno);
+    if (ready == 0) return NoDatagram;
+    if ((waitFor.revents & POLLIN) || !(waitFor.revents & POLLERR)) break;
+    // A transmit stamp on the error queue wakes poll as an error does: take it and wait on.
+    // An error of the socket itself (port unreachable) is left to the receive below.
+    if (TakeSendStamps() == 0) break;
+    // What is left of the wait, rounded up: a stamp never shortens it.
+    if (timeoutMs >= 0) {
+      const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
+      waitMs = static_cast<int>(std::max<std::int64_t>(left, 0));
+    }
+  }
 
-  // MSG_TRUNC makes recv report the datagram's real length, so an oversized one is seen.
+  // MSG_TRUNC makes the receive report the datagram's real length, so an oversized one is seen.
+  iovec part{buffer.data(), buffer.size()};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+#ifdef __linux__
+  alignas(cmsghdr) char control[ControlSize];
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+#endif
   ssize_t length;
   do {
-    length = ::recv(Socket, buffer.data(), buffer.size(), MSG_TRUNC);
+    length = ::recvmsg(Socket, &message, MSG_TRUNC);
   } while (length < 0 && errno == EINTR);
   if (length < 0) ThrowErrno(errno);
+#ifdef __linux__
+  ReceiveStamp = SoftwareStamp(message);
+#endif
   return static_cast<int>(length);
 }

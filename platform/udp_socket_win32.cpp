@@ -1,6 +1,6 @@
-// The UDP client's socket calls on Winsock. Error numbers are Winsock's own: host not found
-// (11001), connection reset (10054, port unreachable) and message too long (10040) come
-// straight from the system.
+// The UDP client's socket calls on Winsock, without kernel stamps. Error numbers are Winsock's own:
+// host not found (11001), connection reset (10054, port unreachable) and message too long (10040)
+// come straight from the system.
 #include "windows_api.h"
 
 #include "socket_address.h"
@@ -49,6 +49,18 @@ void TUdpClient::ConnectSocket(const TIpAddress& address) {
   if (::connect(Socket, peer.Get(), peer.Size) != 0) {
     ThrowLastError();
   }
+}
+
+// Winsock gives no software stamps of its own: the client's times are the caller's clock.
+void TUdpClient::ApplyKernelStamps() {
+  SendStampsGiven = false;
+  SendsStamped = 0;
+  SendStamp.reset();
+  ReceiveStamp.reset();
+}
+
+int TUdpClient::TakeSendStamps() {
+  return 0;
 }
 
 void TUdpClient::SendBuffer(std::span<const std::uint8_t> data) {

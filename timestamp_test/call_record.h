@@ -3,7 +3,8 @@
 // send and receive times, the request and both replies as the exchange used them, how many
 // bytes each reply's receive took in this call (0: none came within the wait, and the reply is
 // the one its client kept from before), and the second half of an interleaved pair when the
-// test server was asked with one.
+// test server was asked with one; and each server's client times of the call (client_times.h).
+#include "client_times.h"
 #include "clock_reading.h"
 #include "interleaved_pair.h"
 #include "ntp_definitions.h"
@@ -29,6 +30,8 @@ struct TCallRecord {
   int TestReplyLength = 0;
   const TPairRecord* Pair = nullptr;  // none for a plain exchange
   bool TestRequestSent = true;        // false: NTS had no cookie for it (TestReplyLength 0)
+  TClientTimes RefTimes{};            // of the request to the reference server and its reply
+  TClientTimes TestTimes{};           // of the test server's request (A of a pair) and reply
 
   // The request that TestReply answers.
   const TNTPPacket& TestRequest() const { return Pair ? Pair->FirstRequest : Request; }

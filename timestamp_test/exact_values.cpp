@@ -11,8 +11,14 @@ void TExactValues::Add(const TCallRecord& call) {
       NTPOffsetFromMidNs(test.ReceiveTimestamp, ref.ReceiveTimestamp, ref.TransmitTimestamp);
   TXOffsetNs[i] =
       NTPOffsetFromMidNs(test.TransmitTimestamp, ref.ReceiveTimestamp, ref.TransmitTimestamp);
-  ClientDiffNs[i] = call.ReceiveReading.TotalNanoseconds() - call.SendReading.TotalNanoseconds();
+  ClientDiffNs[i] = call.RefTimes.RoundTripNs();
+  const bool interleaved = call.Pair && call.Pair->Answer == TPairAnswer::Interleaved;
+  const std::int64_t txRx =
+      interleaved ? PairTimes(test, call.Pair->SecondReply).TrueTxRxNs : ServerDiffNs[i];
+  PathDelayNs[i] = call.TestTimes.RoundTripNs() - txRx;
   Stored[i] = true;
+  ReferenceStamps.Add(call.RefTimes);
+  ServerStamps.Add(call.TestTimes);
 }
 
 int TExactValues::StoredSlots() const {

@@ -20,6 +20,7 @@ int TPairExchange::Ask(TServerLink& link, TPacketBuffer& replyBuffer, int waitMs
   PacketToBuffer(First, FirstBuffer);
   const int length = link.Transact(FirstBuffer, replyBuffer, waitMs);
   FirstWentOut = link.LastRequestSent();
+  FirstClientTimes = link.LastTimes();
 
   const TNTPPacket firstReply = PacketOf(replyBuffer);
   SecondSent = JudgeReply(First, firstReply, length) == TReplyVerdict::Valid;

@@ -19,6 +19,8 @@ class TPairExchange {
 
   // Whether the last Ask sent A (with NTS, not without a cookie).
   bool FirstSent() const { return FirstWentOut; }
+  // The client's times of the last Ask's request A and its reply.
+  const TClientTimes& FirstTimes() const { return FirstClientTimes; }
   // The last pair, for the call record; valid until the next Ask.
   TPairRecord Record() const {
     return {First, SecondSent, Second, SecondReply, SecondReplyLength, Answer};
@@ -34,6 +36,7 @@ class TPairExchange {
   TPacketBuffer SecondBuffer{};
   TPacketBuffer SecondReplyBuffer{};  // keeps the last datagram, as the exchange's buffers
   bool FirstWentOut = false;
+  TClientTimes FirstClientTimes;
   bool SecondSent = false;
   int SecondReplyLength = 0;
   TPairAnswer Answer = TPairAnswer::None;

@@ -47,6 +47,8 @@ int TRunServer::Ask(const TPacketBuffer& request, int waitMs) {
     length = Kind == TExchangeKind::InterleavedPair ? PairExchange.Ask(Link, ReplyBuffer, waitMs)
                                                     : Link.Transact(request, ReplyBuffer, waitMs);
   });
-  Sent = Kind == TExchangeKind::InterleavedPair ? PairExchange.FirstSent() : Link.LastRequestSent();
+  const bool pair = Kind == TExchangeKind::InterleavedPair;
+  Sent = pair ? PairExchange.FirstSent() : Link.LastRequestSent();
+  Times = pair ? PairExchange.FirstTimes() : Link.LastTimes();
   return length;
 }

@@ -53,6 +53,10 @@ class TRunServer {
   // Whether the last Ask sent its request (A of a pair): with NTS, not once the run's key
   // exchanges are used up and the pool is empty.
   bool RequestSent() const { return Sent; }
+  // The client's times of the last Ask's request (A of a pair) and its reply.
+  const TClientTimes& ClientTimes() const { return Times; }
+  // The kernel's stamps of the client's times (on unless set; Linux only).
+  void SetKernelStamps(bool on) { Link.SetKernelStamps(on); }
 
   const TPacketBuffer& Reply() const { return ReplyBuffer; }
   // The last interleaved pair; only for a server asked with pairs.
@@ -72,4 +76,5 @@ class TRunServer {
   // The last datagram the server's client took, across calls and runs (zeros before the first).
   TPacketBuffer ReplyBuffer{};
   bool Sent = false;
+  TClientTimes Times;
 };

@@ -3,12 +3,14 @@
 // asked, NTS. Every request of a call, whatever the kind of exchange (exchange_kind.h), goes
 // onto the wire and its reply comes off it through Transact: the place where a request is
 // sealed and its reply opened. Start, at a run's start, says where NTP goes: the host and
-// port as set or, with NTS, where the key exchange with the host says.
+// port as set or, with NTS, where the key exchange with the host says. Transact also takes the
+// client's own times of the request and its reply (client_times.h).
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "client_times.h"
 #include "host_resolver.h"
 #include "nts_link.h"
 #include "reply_receive.h"
@@ -51,10 +53,16 @@ class TServerLink {
   int Transact(const TPacketBuffer& sendBuffer, TPacketBuffer& receiveBuffer, int waitMs);
   // Whether the last Transact sent its request.
   bool LastRequestSent() const { return !NtsLink || NtsLink->LastRequestSent(); }
+  // The client's times of the last Transact's request and reply; the receive time means
+  // nothing when no reply came.
+  const TClientTimes& LastTimes() const { return Times; }
+  // The kernel's stamps of the requests and replies (on unless set; Linux only).
+  void SetKernelStamps(bool on) { UdpClient.SetKernelStamps(on); }
 
  private:
   TUdpClient UdpClient;
   int Port = TUdpClient::DefaultPort;
   std::unique_ptr<TNtsLink> NtsLink;
   TRequestHistory Sent;
+  TClientTimes Times;
 };

@@ -30,5 +30,5 @@ std::optional<TRunSummary> SummariseRun(const TExactValues& exact) {
   const TSlotSet& stored = exact.Stored;
   return TRunSummary{SummariseNs(exact.ServerDiffNs, stored),
                      SummariseNs(exact.ClientDiffNs, stored), SummariseNs(exact.RXOffsetNs, stored),
-                     SummariseNs(exact.TXOffsetNs, stored)};
+                     SummariseNs(exact.TXOffsetNs, stored), SummariseNs(exact.PathDelayNs, stored)};
 }

@@ -25,6 +25,7 @@ struct TRunSummary {
   TSummaryStats ClientDiffUs;
   TSummaryStats RXOffsetUs;
   TSummaryStats TXOffsetUs;
+  TSummaryStats PathDelayUs;
 };
 
 // Statistics of the exact values over the slots that hold them, in microseconds; none when

@@ -94,7 +94,9 @@ void TTimestampTest::TakeSample() {
                          refReplyLength,
                          testReplyLength,
                          TestServer.Exchange() == TExchangeKind::InterleavedPair ? &pair : nullptr,
-                         TestServer.RequestSent()};
+                         TestServer.RequestSent(),
+                         ReferenceServer.ClientTimes(),
+                         TestServer.ClientTimes()};
   Quality.Add(call);
   if (IsPairedCall(call)) Exact.Add(call);
   Interleaved.Add(call);

@@ -61,6 +61,12 @@ class TTimestampTest {
     ReferenceServer.SetNts(std::move(options));
   }
   void SetTestNts(std::optional<TNtsLinkOptions> options) { TestServer.SetNts(std::move(options)); }
+  // The kernel's stamps of the client's own times for the exact values, for both servers (on
+  // unless set; Linux only): off, the user-space clock gives them. From the next call on.
+  void SetKernelStamps(bool on) {
+    ReferenceServer.SetKernelStamps(on);
+    TestServer.SetKernelStamps(on);
+  }
   // The two servers of the run, read-only.
   const TRunServer& Reference() const { return ReferenceServer; }
   const TRunServer& Server() const { return TestServer; }

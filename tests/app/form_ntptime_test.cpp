@@ -15,11 +15,14 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 
 #include "no_names_resolver.h"
 #include "ntp_responder.h"
 #include "ntpprobe_version.h"
 #include "stale_calls.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -248,15 +251,14 @@ TEST_F(Window, GoRunsAgainstTwoServersAndFillsTheCharts) {
   Form->Test().SetPorts(reference.Port(), test.Port());
   Form->EditServerName->setText("127.0.0.2");
 
-  std::vector<int> progress;
   bool progressShown = true;
   const auto showProgress = Form->Test().OnProgress;
   Form->Test().OnProgress = [&](int calls) {
     showProgress(calls);
     progressShown = progressShown && Form->ProgressRun->isVisible();
-    if (calls % 25 == 0) progress.push_back(Form->ProgressRun->value());
   };
 
+  const TStaleCalls stale(Form->Test());
   Form->ButtonGo->click();
   ASSERT_TRUE(Errors.isEmpty()) << Errors.join("|").toStdString();
 
@@ -269,11 +271,20 @@ TEST_F(Window, GoRunsAgainstTwoServersAndFillsTheCharts) {
   // The server's 30 us between receive and transmit: nearly all counts lie around 30.
   EXPECT_GT(CountsBetween(*charts.FastLineSeries2(), 28, 32), 2400);
 
+  // The quick check, then a warning for each server that a busy machine made stale at times.
+  bool referenceStale = false;
+  bool testStale = false;
+  for (int s = 1; s < SampleCount; ++s) {
+    referenceStale = referenceStale || stale.ReferenceStale(s);
+    testStale = testStale || stale.TestStale(s);
+  }
   const QStringList lines = MemoLines(*Form);
-  ASSERT_EQ(lines.size(), 5);
+  ASSERT_EQ(lines.size(), 5 + referenceStale + testStale) << lines.join("|").toStdString();
   const char* prefixes[] = {"Ref: ", "Org: ", " RX: ", " TX: ", "Rcv: "};
   for (int i = 0; i < 5; ++i)
     EXPECT_TRUE(lines[i].startsWith(prefixes[i])) << lines[i].toStdString();
+  for (int i = 5; i < lines.size(); ++i)
+    EXPECT_TRUE(lines[i].startsWith("Stale replies from the ")) << lines[i].toStdString();
 
   EXPECT_EQ(Form->LabelRefVersion->text(), "ntp test responder");
   EXPECT_EQ(Form->LabelRefVersion->toolTip(), "ntp test responder");
@@ -285,9 +296,6 @@ TEST_F(Window, GoRunsAgainstTwoServersAndFillsTheCharts) {
   EXPECT_GE(Form->LabelTestVersion->width(), Form->LabelTestVersion->sizeHint().width());
 
   EXPECT_TRUE(progressShown);
-  ASSERT_EQ(progress.size(), 100u);
-  EXPECT_EQ(progress.front(), 25);
-  EXPECT_EQ(progress.back(), 2500);
   EXPECT_FALSE(Form->ProgressRun->isVisible());
 
   // A second run leaves the same number of points.
@@ -305,43 +313,115 @@ struct TPaintedAreas : QObject {
   }
 };
 
+// Keeps, for each paint of the progress bar, its value and the window's last reading of the
+// clock that paces it: the reading that let the paint happen.
+struct TBarPaints : QObject {
+  struct TPaint {
+    std::chrono::steady_clock::time_point DecidedAt;
+    int Value;
+  };
+  std::chrono::steady_clock::time_point LastReading{};
+  std::vector<TPaint> Paints;
+  QProgressBar* Bar = nullptr;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) Paints.push_back({LastReading, Bar->value()});
+    return false;
+  }
+};
+
+// Each paint of the bar is a round trip to the display server, which a run of 2500 calls to
+// loopback servers would feel: the bar is painted when its fill grows, at most once per screen
+// refresh, and ends full.
+TEST_F(Window, ARunPaintsTheBarAtMostOncePerRefreshAndEndsFull) {
+  TNtpResponder reference("127.0.0.1");
+  TNtpResponder test("127.0.0.2");
+  TBarPaints bar;
+  TFormNTPtime::TOptions options = TestOptions();
+  options.ProgressClock = [&bar] { return bar.LastReading = std::chrono::steady_clock::now(); };
+  TFormNTPtime form(options);
+  form.ShowErrorBox = [this](const QString& message) { Errors.push_back(message); };
+  form.show();
+  QApplication::processEvents();
+  form.Test().SetPorts(reference.Port(), test.Port());
+  form.EditServerName->setText("127.0.0.2");
+  bar.Bar = form.ProgressRun;
+  bar.Bar->installEventFilter(&bar);
+  const auto refresh = std::chrono::duration<double>(1 / form.screen()->refreshRate());
+  const auto begin = std::chrono::steady_clock::now();
+
+  form.ButtonGo->click();
+
+  const auto runTime = std::chrono::steady_clock::now() - begin;
+  ASSERT_TRUE(Errors.isEmpty()) << Errors.join("|").toStdString();
+  // Shown empty as the run starts, then advancing, the last paint full.
+  ASSERT_GE(bar.Paints.size(), 3u);
+  EXPECT_EQ(bar.Paints.front().Value, 0);
+  EXPECT_EQ(bar.Paints.back().Value, SampleCount);
+  EXPECT_LE(static_cast<double>(bar.Paints.size()), runTime / refresh + 2);
+  for (std::size_t k = 1; k + 1 < bar.Paints.size(); ++k) {
+    SCOPED_TRACE("paint " + std::to_string(k) + " of " + std::to_string(bar.Paints.size()));
+    EXPECT_GT(bar.Paints[k].Value, bar.Paints[k - 1].Value);
+    // The first paint of a step came a refresh after the bar was shown empty, before any reading.
+    if (k >= 2) {
+      EXPECT_GE(bar.Paints[k].DecidedAt - bar.Paints[k - 1].DecidedAt, refresh);
+    }
+  }
+}
+
 TEST_F(Window, EachProgressStepPaintsOnlyWhatItChangesAndLooksAsAWholeBarWould) {
-  QProgressBar* bar = Form->ProgressRun;
+  // The bar's steps on a clock that the test moves: a run of 1 ms calls paints a step of a
+  // pixel or two (a part of the bar), one of 0.1 ms calls a step wider than a chunk (the whole
+  // bar, as the bar paints itself).
+  std::chrono::steady_clock::time_point now{};
+  TFormNTPtime::TOptions options = TestOptions();
+  options.ProgressClock = [&now] { return now; };
+  TFormNTPtime form(options);
+  form.ShowErrorBox = [this](const QString& message) { Errors.push_back(message); };
+  form.show();
+  QApplication::processEvents();
+  QProgressBar* bar = form.ProgressRun;
   TPaintedAreas painted;
   bar->installEventFilter(&painted);
   // What the window shows around the bar, as the screen has it.
   const QRect around = bar->geometry().adjusted(-4, -4, 4, 4);
   const auto shown = [&] {
-    return Form->screen()
-        ->grabWindow(Form->winId(), around.x(), around.y(), around.width(), around.height())
+    return form.screen()
+        ->grabWindow(form.winId(), around.x(), around.y(), around.width(), around.height())
         .toImage();
   };
+  const struct {
+    std::chrono::microseconds CallTime;
+    bool Partial;
+  } cases[] = {{1000us, true}, {100us, false}};
   for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-    SCOPED_TRACE(direction);
-    bar->setLayoutDirection(direction);
-    // As the Go button starts a run; then every call of a whole run, without servers.
-    bar->setValue(0);
-    bar->show();
-    bar->repaint();
-    for (int calls = 1; calls <= SampleCount; ++calls) {
-      painted.Areas.clear();
-      Form->Test().OnProgress(calls);
-      if (calls % 25 != 0) {
-        EXPECT_TRUE(painted.Areas.empty()) << calls;
-        continue;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << direction << ", calls of " << c.CallTime.count() << " us");
+      bar->setLayoutDirection(direction);
+      form.StartProgress();
+      int paintedSteps = 0;
+      for (int calls = 1; calls <= SampleCount; ++calls) {
+        now += c.CallTime;
+        painted.Areas.clear();
+        form.Test().OnProgress(calls);
+        if (painted.Areas.empty()) continue;
+        ++paintedSteps;
+        ASSERT_EQ(painted.Areas.size(), 1u) << calls;
+        ASSERT_EQ(bar->value(), calls);
+        // The last step, to the maximum, is the bar's own whole repaint.
+        if (calls < SampleCount) {
+          EXPECT_EQ(painted.Areas.back().width() < bar->width(), c.Partial) << calls;
+        }
+        const QImage stepped = shown();
+        bar->repaint();
+        ASSERT_EQ(stepped, shown()) << "after " << calls << " calls";
       }
-      ASSERT_EQ(bar->value(), calls);
-      ASSERT_FALSE(painted.Areas.empty()) << calls;
-      // The last step, to the maximum, is the bar's own whole repaint.
-      if (calls < SampleCount) {
-        EXPECT_LT(painted.Areas.back().width(), bar->width()) << calls;
-      }
-      const QImage stepped = shown();
-      bar->repaint();
-      ASSERT_EQ(stepped, shown()) << "after " << calls << " calls";
+      EXPECT_EQ(bar->value(), SampleCount);
+      // A step a refresh (16.7 ms at most) after the last: a run of 2.5 s or 0.25 s.
+      EXPECT_GE(paintedSteps, c.CallTime == 1000us ? 100 : 10);
     }
-    bar->hide();
   }
+  bar->hide();
+  EXPECT_TRUE(Errors.isEmpty());
 }
 
 TEST_F(Window, ARunThatWasNotCleanWarnsAfterTheQuickCheck) {
@@ -369,14 +449,14 @@ TEST_F(Window, ARunThatWasNotCleanWarnsAfterTheQuickCheck) {
   });
   Form->Test().SetPorts(reference.Port(), test.Port());
   Form->EditServerName->setText("127.0.0.2");
-  const TStaleCalls stale(Form->Test());
+  TStaleCalls stale(Form->Test());
 
   Form->ButtonGo->click();
   ASSERT_TRUE(Errors.isEmpty()) << Errors.join("|").toStdString();
 
-  // A busy machine may make other calls stale, but only by sending their replies after the
-  // wait, and a late one fresh, but only by keeping the client from looking until its reply
-  // had come (see TStaleCalls); a kiss that came too late is no KoD reply.
+  // A busy machine may make other calls stale, by sending their replies after the wait or a
+  // few by delivering them late, and a late one fresh, but only by keeping the client from looking
+  // until its reply had come (see TStaleCalls); a kiss that came too late is no KoD reply.
   const auto ntpRequests = [](const TNtpResponder& server) {
     std::vector<TReceivedRequest> ntp;
     for (const auto& request : server.Requests()) {
@@ -398,10 +478,10 @@ TEST_F(Window, ARunThatWasNotCleanWarnsAfterTheQuickCheck) {
       EXPECT_TRUE(stale.TestStale(s) || stale.AnsweredBeforeTheCallEnded(s, testRequestsSeen[s]))
           << "slot " << s;
     } else if (stale.TestStale(s)) {
-      EXPECT_TRUE(stale.AnsweredAfterTheWait(s, testRequestsSeen[s])) << "slot " << s;
+      EXPECT_TRUE(stale.StaleByTheMachine(s, testRequestsSeen[s])) << "slot " << s;
     }
     if (stale.ReferenceStale(s)) {
-      EXPECT_TRUE(stale.AnsweredAfterTheWait(s, referenceRequestsSeen[s])) << "slot " << s;
+      EXPECT_TRUE(stale.StaleByTheMachine(s, referenceRequestsSeen[s])) << "slot " << s;
     }
     testStale += stale.TestStale(s);
     referenceStale += stale.ReferenceStale(s);

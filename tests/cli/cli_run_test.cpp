@@ -156,7 +156,8 @@ TEST(CliRun, JsonCsvAndPngFollowTheRespondersPattern) {
   for (const char* key : {"server_diffs", "client_diffs", "rx_offsets", "tx_offsets"}) {
     ASSERT_EQ(analysis[key].size(), std::size_t{SampleCount}) << key;
   }
-  for (const char* key : {"server_diff_ns", "rx_offset_ns", "tx_offset_ns", "client_diff_ns"}) {
+  for (const char* key :
+       {"server_diff_ns", "rx_offset_ns", "tx_offset_ns", "client_diff_ns", "path_delay_ns"}) {
     ASSERT_EQ(exact[key].size(), std::size_t{SampleCount}) << key;
     EXPECT_TRUE(exact[key][0].is_null()) << key;
   }
@@ -179,12 +180,24 @@ TEST(CliRun, JsonCsvAndPngFollowTheRespondersPattern) {
     EXPECT_EQ(analysis["client_diffs"][i].get<double>(),
               samples["receive_us"][i].get<double>() - samples["send_us"][i].get<double>())
         << at;
-    // The client difference from the same two readings: the window's cuts them to whole ms.
+    // The exact client difference lies within the window's readings, which are cut to whole
+    // ms; the kernel's stamps (Linux) exclude the client's own scheduling.
     const std::int64_t clientNs = exact["client_diff_ns"][i];
     EXPECT_GE(clientNs, Millisecond) << at;  // the reference waits 1 ms
-    EXPECT_LT(std::abs(analysis["client_diffs"][i].get<double>() - clientNs / 1000.0), 1001.0)
-        << at;
+    EXPECT_LT(clientNs / 1000.0, analysis["client_diffs"][i].get<double>() + 1001.0) << at;
+    // The path delay is the test server's own round trip less its TX - RX (which it only
+    // wrote): that round trip lies within the call's wait.
+    const std::int64_t testRoundTripNs = exact["path_delay_ns"][i].get<std::int64_t>() +
+                                         exact["server_diff_ns"][i].get<std::int64_t>();
+    EXPECT_GT(testRoundTripNs, 0) << at;
+    EXPECT_LT(testRoundTripNs, 48 * Millisecond) << at;
   }
+#ifdef __linux__
+  const char* stamps = "kernel";
+#else
+  const char* stamps = "user";
+#endif
+  EXPECT_EQ(j["summary"]["client_stamps"], json({{"reference", stamps}, {"server", stamps}}));
 
   EXPECT_EQ(analysis["server_scale"], 2000.0);
   ExpectNear(analysis["server_max"], 1500, 1.5, "server_max");
@@ -719,9 +732,11 @@ TEST(CliRun, ASilentServerGivesNoExactValuesAtAll) {
   const json j = json::parse(asJson.Out);
   EXPECT_EQ(j["stale_replies"]["server"], 4);
   EXPECT_EQ(j["summary"]["paired_calls"], 0);
-  for (const char* key : {"server_diff_us", "client_diff_us", "rx_offset_us", "tx_offset_us"}) {
+  for (const char* key :
+       {"server_diff_us", "client_diff_us", "rx_offset_us", "tx_offset_us", "path_delay_us"}) {
     EXPECT_TRUE(j["summary"][key].is_null()) << key;
   }
+  EXPECT_EQ(j["summary"]["client_stamps"], json({{"reference", nullptr}, {"server", nullptr}}));
   for (const auto& [key, values] : j["exact"].items()) {
     EXPECT_EQ(std::count(values.begin(), values.end(), nullptr), SampleCount) << key;
   }

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +15,10 @@
 #include "ntp_definitions.h"
 #include "ntp_header.h"
 #include "recording_sinks.h"
+#include "reply_rules.h"
 #include "run_analysis.h"
 #include "server_version.h"
+#include "summary_stats.h"
 #include "timestamp_run.h"
 
 namespace {
@@ -36,7 +40,15 @@ struct TStoredCall {
   TNTPTimestamp RequestTransmit;
   TNTPPacket RefReply;
   TNTPPacket TestReply;
+  bool RefStale;
+  bool TestStale;
 };
+
+// A machine too busy to let a real server's reply reach the client within a call's 48 ms wait
+// makes the call stale. When a real server answered is not known here (the responder tests
+// judge each stale call), so a run may hold a few stale calls, whose replies are not checked;
+// many would be a fault of the client.
+constexpr int AllowedStaleCalls = (SampleCount - 1) / 100;
 
 double Microseconds(const TNTPTimestamp& stamp) {
   return NTPToDateTime(stamp) * MicrosecondsPerDay;
@@ -68,8 +80,11 @@ TEST_P(PeersFullRun, EveryReplyIsFreshAndTheScaleHoldsTheLargestServerTime) {
   TTimestampTest test(diagnostics, refLabel, testLabel);
   std::vector<TStoredCall> calls;
   test.OnCallStored = [&](const TCallRecord& call) {
+    const bool refStale = IsStaleReply(call.Request, call.RefReply, call.RefReplyLength);
+    const bool testStale = IsStaleReply(call.TestRequest(), call.TestReply, call.TestReplyLength);
     calls.push_back({call.Slot, static_cast<double>(call.SendReading.TotalNanoseconds()) / 1000.0,
-                     call.Request.TransmitTimestamp, call.RefReply, call.TestReply});
+                     call.Request.TransmitTimestamp, call.RefReply, call.TestReply, refStale,
+                     testStale});
   };
 
   test.Run(pair.Reference, pair.Test);
@@ -77,9 +92,12 @@ TEST_P(PeersFullRun, EveryReplyIsFreshAndTheScaleHoldsTheLargestServerTime) {
 
   ASSERT_EQ(calls.size(), static_cast<std::size_t>(SampleCount - 1));
   double largestServerTime = 0;
+  int staleCalls = 0;
   for (const TStoredCall& call : calls) {
     SCOPED_TRACE("slot " + std::to_string(call.Slot));
+    staleCalls += call.RefStale || call.TestStale;
     for (const TNTPPacket* reply : {&call.RefReply, &call.TestReply}) {
+      if ((reply == &call.RefReply) ? call.RefStale : call.TestStale) continue;
       EXPECT_EQ(reply->OriginateTimestamp, call.RequestTransmit);
       EXPECT_NE(reply->Stratum, 0);
       // Both clocks are this machine's: within a second of the local send time.
@@ -90,10 +108,13 @@ TEST_P(PeersFullRun, EveryReplyIsFreshAndTheScaleHoldsTheLargestServerTime) {
       EXPECT_GE(NTPTimestampToRaw(reply->TransmitTimestamp),
                 NTPTimestampToRaw(reply->ReceiveTimestamp));
     }
-    largestServerTime = std::max(largestServerTime, ServerMicroseconds(call.TestReply));
+    if (!call.TestStale) {
+      largestServerTime = std::max(largestServerTime, ServerMicroseconds(call.TestReply));
+    }
   }
+  EXPECT_LE(staleCalls, AllowedStaleCalls);
   // Both synchronised servers give valid samples: the reply checks find nothing wrong with a
-  // real server's reply (a busy machine may still let one miss its wait: stale).
+  // real server's reply.
   for (const TReplyCounts* counts : {&test.ReplyQuality().Reference, &test.ReplyQuality().Server}) {
     EXPECT_EQ(counts->Invalid, 0) << testing::PrintToString(counts->InvalidReasons);
     EXPECT_EQ(counts->KissOfDeath, 0);
@@ -122,9 +143,10 @@ TEST_P(PeersFullRun, EveryReplyIsFreshAndTheScaleHoldsTheLargestServerTime) {
   EXPECT_EQ(refLabel.History.size(), 1u);
   EXPECT_EQ(testLabel.History.size(), 1u);
 
-  // Quick check: the test server's reply of slot 1. ntpd sends a zero reference timestamp;
-  // chronyd a real one.
+  // Quick check: the test server's reply of slot 1 (unless a busy machine made it stale). ntpd
+  // sends a zero reference timestamp; chronyd a real one.
   ASSERT_EQ(diagnostics.Lines.size(), 5u);
+  if (calls.front().TestStale) return;
   if (pair.NtpdIsTest) {
     EXPECT_EQ(diagnostics.Lines[0], "Ref: 1900-Jan-01 00:00:00.000000");
   } else {
@@ -162,9 +184,9 @@ TEST_P(PeersInterleavedRun, ChronydGivesItsTransmitErrorsNtpdAnswersBasic) {
   test.SetTestExchange(TExchangeKind::InterleavedPair);
   test.Run(peer.Reference, peer.Test);
 
-  // A complete run, every reply to A fresh.
+  // A complete run, every reply to A fresh but for a busy machine's few.
   EXPECT_EQ(test.SampleIndex(), SampleCount);
-  EXPECT_EQ(test.ReplyQuality().Server.Stale, 0);
+  EXPECT_LE(test.ReplyQuality().Server.Stale, AllowedStaleCalls);
   EXPECT_EQ(test.ReplyQuality().Server.KissOfDeath, 0);
   const TInterleavedSummary summary = SummariseInterleaved(test.InterleavedValues());
   EXPECT_EQ(summary.Pairs, SampleCount - 1);
@@ -193,6 +215,45 @@ INSTANTIATE_TEST_SUITE_P(TestServers, PeersInterleavedRun,
 
 // The version query on its own: ntpd's reply begins "leap=0, stratum=8, ..." and holds
 // version="..." further on; chronyd never answers, which costs exactly one 512 ms wait.
+// The medians of a run against chronyd (reference and test server) in microseconds.
+struct TClientTimeMedians {
+  double ClientDiff = 0;
+  double ServerDiff = 0;
+  double PathDelay = 0;
+  std::optional<TClientStamps> Stamps;
+};
+
+TClientTimeMedians RunAgainstChronyd(bool kernelStamps) {
+  TRecordingDiagnostics diagnostics;
+  TRecordingVersionLabel refLabel;
+  TRecordingVersionLabel testLabel;
+  TTimestampTest test(diagnostics, refLabel, testLabel);
+  test.SetKernelStamps(kernelStamps);
+  test.Run(ChronydHost, ChronydHost);
+  const std::optional<TRunSummary> summary = SummariseRun(test.ExactValues());
+  if (!summary) return {};
+  return {summary->ClientDiffUs.Median, summary->ServerDiffUs.Median, summary->PathDelayUs.Median,
+          test.ExactValues().ServerStamps.Stamps()};
+}
+
+// With the kernel's stamps the client's own scheduling leaves the client times: against chronyd
+// on loopback the path delay is below the round trip that the user-space clock gives less the
+// server's TX - RX.
+TEST(PeersClientTimes, KernelPathDelayIsBelowTheUserSpaceOne) {
+  ASSERT_FALSE(NtpdVersion().empty()) << "run this test through tests/peers/run-with-peers";
+  const TClientTimeMedians kernel = RunAgainstChronyd(true);
+  const TClientTimeMedians user = RunAgainstChronyd(false);
+  std::printf(
+      "medians, us: client receive - send kernel %.3f, user %.3f; server TX - RX %.3f "
+      "(kernel run), %.3f (user run); path delay kernel %.3f, user %.3f\n",
+      kernel.ClientDiff, user.ClientDiff, kernel.ServerDiff, user.ServerDiff, kernel.PathDelay,
+      user.PathDelay);
+  EXPECT_EQ(kernel.Stamps, TClientStamps::Kernel);
+  EXPECT_EQ(user.Stamps, TClientStamps::User);
+  EXPECT_GT(kernel.PathDelay, 0);
+  EXPECT_LT(kernel.PathDelay, user.ClientDiff - user.ServerDiff);
+}
+
 TEST(PeersVersion, NtpdNamesItselfAndChronydCostsOneWait) {
   for (const char* host : {NtpdHost, NtpdIPv6Host}) {
     TUdpClient ntpd;

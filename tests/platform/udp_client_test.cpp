@@ -14,6 +14,7 @@
 #include <numeric>
 #include <vector>
 
+#include "clocks.h"
 #include "ntp_responder.h"
 #include "socket_address.h"
 #include "socket_error_matcher.h"
@@ -254,6 +255,63 @@ TEST_P(UdpClient, TimeOutReturnsZeroAndLeavesTheBufferAlone) {
   const auto before = buffer;
   EXPECT_EQ(Client.ReceiveBuffer(buffer, 48), 0);
   EXPECT_EQ(buffer, before);
+}
+
+std::int64_t Ns(const TClockReading& reading) {
+  return reading.TotalNanoseconds();
+}
+
+// Linux stamps each datagram in the kernel: the send between the clock readings around
+// SendBuffer and before the server took it, the receive after the server answered and before
+// the receive returned. Stamps stay on across a reconnect (a new socket) and a pending transmit
+// stamp does not cut a wait short. Elsewhere, and switched off, there are none. Round 0 only
+// warms up: where no socket on the system had stamps on, the kernel switches its receive
+// stamps on a moment later.
+TEST_P(UdpClient, KernelStampsTheDatagramsItSendsAndReceives) {
+#ifdef __linux__
+  const bool kernel = true;
+#else
+  const bool kernel = false;
+#endif
+  AimAtServer();
+  Client.SetKernelStamps(true);
+  std::array<std::uint8_t, 48> buffer{};
+  for (int round = 0; round < 4; ++round) {
+    if (round == 2) Client.Connect();  // a fresh socket
+    if (!Client.Connected()) Client.Connect();
+    Client.SendBuffer(Request);
+    ASSERT_EQ(Client.ReceiveBuffer(buffer, 1000), 48);
+    Client.SendBuffer(Request);  // the round's stamps are those of this second exchange
+    const TClockReading afterSend = ReadUtcClock();
+    ASSERT_EQ(Client.ReceiveBuffer(buffer, 1000), 48);
+    const TClockReading afterReceive = ReadUtcClock();
+    const std::optional<TClockReading> sent = Client.LastSendStamp();
+    const std::optional<TClockReading> received = Client.LastReceiveStamp();
+    if (round == 0) continue;
+    ASSERT_EQ(sent.has_value(), kernel) << round;
+    ASSERT_EQ(received.has_value(), kernel) << round;
+    if (!kernel) continue;
+    const TReceivedRequest request = Server.Requests().back();
+    EXPECT_LE(Ns(*sent), Ns(afterSend)) << round;
+    EXPECT_LE(Ns(*sent), Ns(request.Arrival)) << round;
+    EXPECT_GT(Ns(*sent), Ns(Server.Requests()[Server.Requests().size() - 2].Arrival)) << round;
+    EXPECT_GE(Ns(*received), Ns(*request.Answered)) << round;
+    EXPECT_LE(Ns(*received), Ns(afterReceive)) << round;
+  }
+
+  Server.SetNtpRule(Silence());
+  Client.SendBuffer(Request);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Client.ReceiveDatagram(buffer, 60), TUdpClient::NoDatagram);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 60ms);
+  EXPECT_EQ(Client.LastSendStamp().has_value(), kernel);
+
+  Client.SetKernelStamps(false);
+  Server.SetNtpRule(NtpReply());
+  Client.SendBuffer(Request);
+  ASSERT_EQ(Client.ReceiveBuffer(buffer, 1000), 48);
+  EXPECT_FALSE(Client.LastSendStamp());
+  EXPECT_FALSE(Client.LastReceiveStamp());
 }
 
 TEST_P(UdpClient, ShortDatagramFillsOnlyTheStart) {

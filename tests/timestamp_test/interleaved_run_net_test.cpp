@@ -2,17 +2,17 @@
 // loopback responders: the test server one of the interleaved mode with programmed errors.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "no_names_resolver.h"
 #include "ntp_header.h"
 #include "ntp_responder.h"
 #include "recording_sinks.h"
 #include "timestamp_run.h"
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -26,15 +26,6 @@ std::vector<TReceivedRequest> NtpRequests(const TNtpResponder& server) {
 
 std::uint64_t Word64At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
   return NTPTimestampToRaw(TimestampAt(bytes, at));
-}
-
-// A rule that answers as rule does, delay later.
-TResponderRule Delayed(TResponderRule rule, std::chrono::milliseconds delay) {
-  return [rule = std::move(rule), delay](const TReceivedRequest& request) {
-    TResponderAction action = rule(request);
-    action.Delay = delay;
-    return action;
-  };
 }
 
 // The test server's address: see timestamp_run_net_test.cpp.
@@ -124,12 +115,21 @@ TEST_F(InterleavedRun, AServerThatAnswersBasicGivesACompleteRunWithoutErrors) {
 }
 
 TEST_F(InterleavedRun, ALateReplyToAnEarlierBIsDroppedWhereverItArrives) {
-  // B of slot 1 is answered 60 ms late, after its wait; A of slot 2 is answered 30 ms late,
-  // so that the late B reply arrives while A's receive waits.
+  // B of slot 1 gets no reply within its wait: the responder holds it back until A of slot 2
+  // arrives and sends it just before A's own reply, so that it arrives while A's receive waits
+  // however busy the machine is.
   const TResponderRule server = InterleavedReply({.TxErrorsNs = {1'000, 2'000, 3'000}});
+  auto heldReply = std::make_shared<std::vector<std::uint8_t>>();
   for (int request = 0; request < 3; ++request) TestServer.QueueNtp(server);
-  TestServer.QueueNtp(Delayed(server, 60ms));
-  TestServer.QueueNtp(Delayed(server, 30ms));
+  TestServer.QueueNtp([server, heldReply](const TReceivedRequest& request) {
+    *heldReply = server(request).Datagrams.at(0);
+    return TResponderAction{};
+  });
+  TestServer.QueueNtp([server, heldReply](const TReceivedRequest& request) {
+    TResponderAction action = server(request);
+    action.Datagrams.insert(action.Datagrams.begin(), *heldReply);
+    return action;
+  });
   TestServer.SetNtpRule(server);
   Probe.StartRun("127.0.0.1", TestHost);
   for (int call = 0; call < 4; ++call) Probe.NextCall();

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "client_times.h"
 #include "exact_values.h"
+#include "ntp_responder.h"
 #include "ntp_timestamps.h"
 #include "reply_quality.h"
 #include "reply_warnings.h"
@@ -20,8 +22,10 @@ TEST(ExactValues, AddFillsOneSlotFromTheCallRecord) {
   TNTPPacket test{};
   test.ReceiveTimestamp = MakeTimestamp(1000, 0x2000'0000);   // 1000.125 s
   test.TransmitTimestamp = MakeTimestamp(1000, 0x3000'0000);  // 1000.1875 s
-  const TCallRecord call{7,   {1'700'000'000, 123'456'789}, {1'700'000'001, 4'000}, request, ref,
-                         test};
+  // The store's readings are not the exact values' client times.
+  TCallRecord call{7, {1, 0}, {2, 0}, request, ref, test};
+  call.RefTimes = {{1'700'000'000, 123'456'789}, {1'700'000'001, 4'000}, true, false};
+  call.TestTimes = {{1'700'000'001, 5'000}, {1'700'000'001, 62'600'000}, false, false};
 
   TExactValues exact;
   exact.Add(call);
@@ -29,7 +33,68 @@ TEST(ExactValues, AddFillsOneSlotFromTheCallRecord) {
   EXPECT_EQ(exact.RXOffsetNs[7], 0);
   EXPECT_EQ(exact.TXOffsetNs[7], 62'500'000);
   EXPECT_EQ(exact.ClientDiffNs[7], 876'547'211);
+  EXPECT_EQ(exact.PathDelayNs[7], 62'595'000 - 62'500'000);
   for (int i = 0; i < SampleCount; ++i) EXPECT_EQ(exact.Stored[i], i == 7) << i;
+  EXPECT_EQ(exact.ReferenceStamps.Stamps(), TClientStamps::Mixed);
+  EXPECT_EQ(exact.ServerStamps.Stamps(), TClientStamps::User);
+}
+
+// The path delay takes the server's true transmit time where the pair was answered
+// interleaved (B's reply's Transmit), else A's reply's Transmit.
+TEST(ExactValues, PathDelayOfAPairTakesTheTrueTransmitTimeOnlyWhenAnsweredInterleaved) {
+  TNTPPacket request{};
+  TNTPPacket ref{};
+  TNTPPacket first{};  // A's reply: RX 1000 s, TX 1000 s + 10 us (basic)
+  first.ReceiveTimestamp = MakeTimestamp(1000, 0);
+  first.TransmitTimestamp = AddNanoseconds(first.ReceiveTimestamp, 10'000);
+  TNTPPacket second{};  // B's reply, interleaved: A's reply really left at RX + 25 us
+  second.TransmitTimestamp = AddNanoseconds(first.ReceiveTimestamp, 25'000);
+  const TClientTimes times{{5, 0}, {5, 60'000}, true, true};  // 60 us round trip
+
+  const struct {
+    TPairAnswer Answer;
+    std::int64_t PathDelayNs;
+  } cases[] = {{TPairAnswer::Interleaved, 35'000},
+               {TPairAnswer::Basic, 50'000},
+               {TPairAnswer::None, 50'000}};
+  for (const auto& c : cases) {
+    const TPairRecord pair{request, true, request, second, 48, c.Answer};
+    TCallRecord call{3, {}, {}, request, ref, first, 48, 48, &pair};
+    call.TestTimes = times;
+    TExactValues exact;
+    exact.Add(call);
+    EXPECT_EQ(exact.PathDelayNs[3], c.PathDelayNs) << static_cast<int>(c.Answer);
+    EXPECT_EQ(exact.ServerStamps.Stamps(), TClientStamps::Kernel);
+  }
+}
+
+// Each time is the kernel's where there is a stamp; a server's run is "kernel" only when every
+// time of its paired calls was, "user" when none was.
+TEST(ClientTimes, EachTimeFromItsStampElseTheUserClockAndTheRunSaysWhich) {
+  const TClockReading userSend{10, 100}, userReceive{10, 900}, kernelSend{10, 200},
+      kernelReceive{10, 800};
+  const TClientTimes both = ChooseClientTimes(userSend, userReceive, kernelSend, kernelReceive);
+  EXPECT_EQ(both.RoundTripNs(), 600);
+  EXPECT_TRUE(both.KernelSend && both.KernelReceive);
+  const TClientTimes sendOnly = ChooseClientTimes(userSend, userReceive, kernelSend, {});
+  EXPECT_EQ(sendOnly.RoundTripNs(), 700);
+  EXPECT_TRUE(sendOnly.KernelSend && !sendOnly.KernelReceive);
+  const TClientTimes none = ChooseClientTimes(userSend, userReceive, {}, {});
+  EXPECT_EQ(none.RoundTripNs(), 800);
+
+  const struct {
+    std::vector<TClientTimes> Calls;
+    std::optional<TClientStamps> Stamps;
+  } cases[] = {{{}, std::nullopt},
+               {{both, both}, TClientStamps::Kernel},
+               {{none, none}, TClientStamps::User},
+               {{both, none}, TClientStamps::Mixed},
+               {{sendOnly}, TClientStamps::Mixed}};
+  for (const auto& c : cases) {
+    TStampTally tally;
+    for (const TClientTimes& call : c.Calls) tally.Add(call);
+    EXPECT_EQ(tally.Stamps(), c.Stamps) << c.Calls.size();
+  }
 }
 
 TEST(ReplyQuality, StaleAndKissOfDeathReplies) {

@@ -102,9 +102,13 @@ class Exchange : public ::testing::Test {
 TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
   Reference.SetNtpRule(NtpReply({.TransmitAfterReceiveNs = 10'000}));
   TestServer.SetNtpRule(NtpReply({.TransmitAfterReceiveNs = 20'000}));
+  Reference.RaisePriority();
+  TestServer.RaisePriority();
   SnapshotStore();
+  TStaleCalls stale(*Probe);
   std::optional<TClockReading> slot1Receive;
-  Probe->OnCallStored = [&](const TCallRecord& record) {
+  Probe->OnCallStored = [&, recordStale = Probe->OnCallStored](const TCallRecord& record) {
+    recordStale(record);
     if (record.Slot == 1) slot1Receive = record.ReceiveReading;
   };
   int lastProgress = 0;
@@ -143,9 +147,17 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
     ASSERT_EQ(bytes[47], 0);
   }
 
-  // The warm-up stored nothing; slot s holds call s + 1.
+  // The warm-up stored nothing; slot s holds call s + 1, unless the machine was too busy to
+  // send a reply within its call's wait: that call is stale and keeps an earlier reply.
   EXPECT_FALSE(SlotWritten(0));
   for (int s = 1; s < SampleCount; ++s) {
+    if (stale.ReferenceStale(s)) {
+      ASSERT_TRUE(stale.StaleByTheMachine(s, ref[s])) << "slot " << s;
+    }
+    if (stale.TestStale(s)) {
+      ASSERT_TRUE(stale.StaleByTheMachine(s, test[s])) << "slot " << s;
+    }
+    if (stale.ReferenceStale(s) || stale.TestStale(s)) continue;
     ASSERT_TRUE(SlotWritten(s));
     const TNTPTimestamp refRx = NtpTimestampFromReading(ref[s].Arrival);
     const TNTPTimestamp refTx = NtpTimestampFromReading(ref[s].Arrival, 10'000);
@@ -164,7 +176,9 @@ TEST_F(Exchange, WholeRunStoresSlots1To2499FromItsOwnCalls) {
     ASSERT_LE(Samples().ReceiveTimes[s], Samples().ServerRXTimes[s] + 0.5);
   }
 
-  // The quick check: the test server's reply of slot 1 and the local receive time.
+  // The quick check: the test server's reply of slot 1 and the local receive time (a busy
+  // machine's stale slot 1 has another reply to show).
+  if (stale.ReferenceStale(1) || stale.TestStale(1)) return;
   ASSERT_TRUE(slot1Receive);
   TNTPTimestamp receiveStamp;
   DateTimeToNTP(DateTimeFromReading(*slot1Receive), receiveStamp);
@@ -434,6 +448,66 @@ TEST_F(Exchange, ExactValuesCoverOnlyCallsWithFreshValidRepliesFromBoth) {
             Micros(NtpTimestampFromReading(NtpRequests(TestServer)[4].Arrival)));
 }
 
+#ifdef __linux__
+constexpr TClientStamps SystemStamps = TClientStamps::Kernel;
+#else
+constexpr TClientStamps SystemStamps = TClientStamps::User;
+#endif
+
+// On Linux the client's times are the kernel's: each test request left before the server took
+// it and its reply arrived after the server answered; the path delay is the test server's
+// round trip less its TX - RX, here 30 us that it wrote and did not wait.
+TEST_F(Exchange, ClientTimesAreTheKernelsAndThePathDelayIsTheRoundTripLessTxRx) {
+  Reference.SetNtpRule(NtpReply());
+  TestServer.SetNtpRule(NtpReply({.TransmitAfterReceiveNs = 30'000}));
+  std::vector<TClientTimes> testTimes;
+  Probe->OnCallStored = [&](const TCallRecord& call) { testTimes.push_back(call.TestTimes); };
+  WarmUp();
+  for (int slot = 1; slot <= 20; ++slot) StoredCall();
+
+  const TExactValues& exact = Probe->ExactValues();
+  EXPECT_EQ(exact.ReferenceStamps.Stamps(), SystemStamps);
+  EXPECT_EQ(exact.ServerStamps.Stamps(), SystemStamps);
+  const std::vector<TReceivedRequest> requests = NtpRequests(TestServer);
+  for (int slot = 1; slot <= 20; ++slot) {
+    const TClientTimes& times = testTimes[slot - 1];
+    ASSERT_TRUE(exact.Stored[slot]);
+    EXPECT_EQ(exact.ServerDiffNs[slot], 30'000);
+    EXPECT_EQ(exact.PathDelayNs[slot], times.RoundTripNs() - 30'000) << slot;
+    EXPECT_LT(times.Send.TotalNanoseconds(), requests[slot].Arrival.TotalNanoseconds()) << slot;
+    EXPECT_GT(times.Receive.TotalNanoseconds(), requests[slot].Answered->TotalNanoseconds())
+        << slot;
+  }
+}
+
+// Without stamps a call's times come from the user-space clock, call by call: a run that loses
+// them half-way is mixed, the next one all user.
+TEST_F(Exchange, CallsWithoutKernelStampsTakeTheUserClock) {
+  Reference.SetNtpRule(NtpReply());
+  TestServer.SetNtpRule(NtpReply());
+  std::vector<TClientTimes> testTimes;
+  Probe->OnCallStored = [&](const TCallRecord& call) { testTimes.push_back(call.TestTimes); };
+  WarmUp();
+  for (int slot = 1; slot <= 6; ++slot) {
+    if (slot == 4) Probe->SetKernelStamps(false);
+    StoredCall();
+  }
+  const bool kernel = SystemStamps == TClientStamps::Kernel;
+  for (int slot = 1; slot <= 6; ++slot) {
+    EXPECT_EQ(testTimes[slot - 1].KernelSend, kernel && slot < 4) << slot;
+    EXPECT_EQ(testTimes[slot - 1].KernelReceive, kernel && slot < 4) << slot;
+    EXPECT_GT(Probe->ExactValues().PathDelayNs[slot], 0) << slot;
+  }
+  const TClientStamps halfWay = kernel ? TClientStamps::Mixed : TClientStamps::User;
+  EXPECT_EQ(Probe->ExactValues().ReferenceStamps.Stamps(), halfWay);
+  EXPECT_EQ(Probe->ExactValues().ServerStamps.Stamps(), halfWay);
+
+  WarmUp();
+  StoredCall();
+  EXPECT_EQ(Probe->ExactValues().ReferenceStamps.Stamps(), TClientStamps::User);
+  EXPECT_EQ(Probe->ExactValues().ServerStamps.Stamps(), TClientStamps::User);
+}
+
 TEST_F(Exchange, RunAgainstALaggingServerIsStaleOnlyInItsLateCalls) {
   // Every 100th request of the test server is answered 250 ms late: 25 in a run, each far past
   // the call's 48 ms wait however late a busy machine lets the client look. A reference that
@@ -455,13 +529,13 @@ TEST_F(Exchange, RunAgainstALaggingServerIsStaleOnlyInItsLateCalls) {
     });
     Reference.ClearRequests();
     TestServer.ClearRequests();
-    const TStaleCalls stale(*Probe);
+    TStaleCalls stale(*Probe);
 
     Probe->Run("127.0.0.1", TestHost);
 
     // Slot s holds request s + 1 (the warm-up was request 1). A late one is stale and keeps
     // the slot before's reply, unless the machine kept the client from looking until the reply
-    // had come; any other stale slot is one whose reply the machine really sent after the wait;
+    // had come; any other stale slot is one that the machine made late (see TStaleCalls);
     // every other slot holds its own reply, with the server's true receive time.
     const auto test = NtpRequests(TestServer);
     const auto reference = NtpRequests(Reference);
@@ -475,10 +549,10 @@ TEST_F(Exchange, RunAgainstALaggingServerIsStaleOnlyInItsLateCalls) {
         ASSERT_TRUE(stale.TestStale(s) || stale.AnsweredBeforeTheCallEnded(s, test[s]))
             << "slot " << s;
       } else if (stale.TestStale(s)) {
-        ASSERT_TRUE(stale.AnsweredAfterTheWait(s, test[s])) << "slot " << s;
+        ASSERT_TRUE(stale.StaleByTheMachine(s, test[s])) << "slot " << s;
       }
       if (stale.ReferenceStale(s)) {
-        ASSERT_TRUE(stale.AnsweredAfterTheWait(s, reference[s])) << "slot " << s;
+        ASSERT_TRUE(stale.StaleByTheMachine(s, reference[s])) << "slot " << s;
       }
       testStale += stale.TestStale(s);
       referenceStale += stale.ReferenceStale(s);
