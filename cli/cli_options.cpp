@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -273,6 +274,11 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
 
   for (const auto& command : commands) {
     if (command.Command->parsed()) options.Command = command.Kind;
+  }
+  if (options.Command == TCommand::Serve) {
+    const auto name = std::find_if(
+        argv + 1, argv + argc, [](const char* word) { return std::string_view(word) == "serve"; });
+    options.Serve.Arguments.assign(name + 1, argv + argc);
   }
   options.Version.Port = versionHostPort.value_or(options.Version.Port);
   options.Load.Port = loadHostPort.value_or(options.Load.Port);

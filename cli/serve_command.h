@@ -14,6 +14,8 @@ struct TServeOptions {
   std::string CheckConfigPath;  // given: check this file and exit
   int MaxConcurrentProbes = 4;
   std::vector<std::string> AllowTargets;
+  // The command line's words after "serve", as given: ntpprobe-serve is run with them.
+  std::vector<std::string> Arguments;
 };
 
 // Runs the exporter in this process when it links it (ServeInProcess), else executes

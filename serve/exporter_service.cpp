@@ -1,5 +1,6 @@
 #include "exporter_service.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -8,6 +9,7 @@
 #include "ntpprobe_version.h"
 #include "printable_text.h"
 #include "process_metrics.h"
+#include "run_metrics.h"
 
 namespace {
 
@@ -156,10 +158,12 @@ std::variant<THttpAnswer, TPendingProbe> TExporterService::Probe(const THttpRequ
   const std::string target =
       probe.Host + ":" + std::to_string(probe.Port.value_or(module->second.Pair.Port));
   if (Stopping) return Refuse(503, "busy", "the exporter is stopping");
+  const auto arrival = std::chrono::steady_clock::now();
   auto flight = Flights.Join(
       target, probe.Module,
-      [moduleCopy = module->second, probe, seconds, arrival = std::chrono::steady_clock::now(),
-       this] { return RunProbe(moduleCopy, probe, seconds, arrival, Resolver); },
+      [moduleCopy = module->second, probe, seconds, arrival, this] {
+        return RunProbe(moduleCopy, probe, seconds, arrival, Resolver);
+      },
       [this](const TProbeOutcome& outcome) {
         Stats.ProbeFinished(outcome);
         char duration[32];
@@ -172,7 +176,12 @@ std::variant<THttpAnswer, TPendingProbe> TExporterService::Probe(const THttpRequ
                   "too many probes at once (--max-concurrent-probes " +
                       std::to_string(Settings.MaxConcurrentProbes) + "): try again");
   }
-  return TPendingProbe{flight, NegotiateFormat(request.Accept), probe.Debug};
+  const auto deadline =
+      arrival + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(std::max(0.0, seconds - AnswerMakingSeconds)));
+  return TPendingProbe{
+      flight,  NegotiateFormat(request.Accept), probe.Debug, probe.Module, probe.Target, arrival,
+      deadline};
 }
 
 void TExporterService::StopProbes() {
@@ -181,6 +190,16 @@ void TExporterService::StopProbes() {
 }
 
 THttpAnswer TExporterService::Finish(const TPendingProbe& pending) {
+  if (!pending.Flight->Done()) {
+    const std::string line = "the probe of this target had not finished by the scrape's deadline";
+    LogLine("level=warn msg=\"" + line + "\" module=" + pending.Module +
+            " target=" + pending.Target);
+    if (pending.Debug) return {200, PlainText, line + "\nsuccess=0\n"};
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - pending.Arrival).count();
+    return {200, MetricsContentType(pending.Format),
+            MetricsText(FailedProbeMetrics(waited), pending.Format)};
+  }
   const TProbeOutcome& outcome = pending.Flight->Outcome();
   if (pending.Debug) return {200, PlainText, outcome.Log};
   return {200, MetricsContentType(pending.Format), outcome.Body(pending.Format)};

@@ -4,6 +4,7 @@
 // on probes, the config and its reload, and the log (one line per probe or refusal, on the
 // stream it is given). The HTTP side (http_server.h) hands it requests and sends its answers.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,11 +41,18 @@ struct TServeSettings {
   TTargetAllowList AllowedTargets;
 };
 
-// A scrape waiting for a probe; Finish answers it once the probe is done.
+// A scrape waiting for a probe; Finish answers it once the probe is done or at Deadline,
+// whichever comes first.
 struct TPendingProbe {
   std::shared_ptr<TProbeFlight> Flight;
   TMetricsFormat Format = TMetricsFormat::Text004;
   bool Debug = false;
+  std::string Module;
+  std::string Target;
+  std::chrono::steady_clock::time_point Arrival;
+  // Its own: a probe under way that it joined, or one of another module that it waits for,
+  // may have a later one.
+  std::chrono::steady_clock::time_point Deadline;
 };
 
 class TExporterService {
@@ -53,7 +61,9 @@ class TExporterService {
                    const THostResolver& resolver = SystemResolver());
 
   std::variant<THttpAnswer, TPendingProbe> Handle(const THttpRequest& request);
-  static THttpAnswer Finish(const TPendingProbe& pending);
+  // The probe's answer; before the probe is done (the scrape's deadline came first),
+  // ntpprobe_probe_success 0 and a log line that says so.
+  THttpAnswer Finish(const TPendingProbe& pending);
 
   // Reads the config file again; an invalid one is refused (its error logged, false) and the
   // old one stays. True, and nothing read, without a config file.

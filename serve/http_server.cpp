@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -31,6 +32,24 @@ struct TRequestState {
 struct TConnectionWatch {
   MHD_socket Socket = MHD_INVALID_SOCKET;
   std::optional<TClock::time_point> WaitingSince;
+};
+
+// A suspended scrape, resumed once: by the end of its probe or by its deadline, whichever
+// comes first. The later one must not touch the connection, which may be gone by then.
+class TSuspension {
+ public:
+  explicit TSuspension(MHD_Connection* connection) : Connection(connection) {}
+  void Resume() {
+    const std::lock_guard guard(Lock);
+    if (Resumed) return;
+    Resumed = true;
+    MHD_resume_connection(Connection);
+  }
+
+ private:
+  std::mutex Lock;
+  MHD_Connection* const Connection;
+  bool Resumed = false;
 };
 
 MHD_Result CollectQuery(void* cls, enum MHD_ValueKind, const char* key, size_t keySize,
@@ -85,27 +104,52 @@ struct THttpServer::TState {
   std::mutex StopLock;
   std::condition_variable StopSignal;
   bool Stopping = false;
+  std::multimap<TClock::time_point, std::shared_ptr<TSuspension>> Deadlines;  // under StopLock
   std::thread Sweeper;
 
   explicit TState(TExporterService& service) : Service(service) {}
 
-  // Cuts off connections whose request has not arrived whole in time: shutting the socket
-  // down makes the library close the connection itself. Under WatchLock, which the library's
-  // close notice also takes, so that the socket is still the connection's.
+  // Resumes suspended scrapes at their deadlines, and every quarter second cuts off the
+  // connections whose request has not arrived whole in time.
   void Sweep() {
+    constexpr auto every = std::chrono::milliseconds(250);
     std::unique_lock stop(StopLock);
-    while (
-        !StopSignal.wait_for(stop, std::chrono::milliseconds(250), [this] { return Stopping; })) {
-      const auto late = TClock::now() - std::chrono::duration_cast<TClock::duration>(
-                                            std::chrono::duration<double>(RequestArrivalSeconds));
-      const std::lock_guard guard(WatchLock);
-      for (auto& [connection, watch] : Watches) {
-        if (watch.WaitingSince && *watch.WaitingSince < late) {
-          shutdown(watch.Socket, SHUT_RDWR);
-          watch.WaitingSince.reset();
-        }
+    auto nextCut = TClock::now() + every;
+    while (!Stopping) {
+      StopSignal.wait_until(
+          stop, Deadlines.empty() ? nextCut : std::min(nextCut, Deadlines.begin()->first));
+      const auto now = TClock::now();
+      while (!Deadlines.empty() && Deadlines.begin()->first <= now) {
+        Deadlines.begin()->second->Resume();
+        Deadlines.erase(Deadlines.begin());
+      }
+      if (now >= nextCut) {
+        CutOffLateRequests(now);
+        nextCut = now + every;
       }
     }
+  }
+
+  // Shutting the socket down makes the library close the connection itself. Under WatchLock,
+  // which the library's close notice also takes, so that the socket is still the connection's.
+  void CutOffLateRequests(TClock::time_point now) {
+    const auto late = now - std::chrono::duration_cast<TClock::duration>(
+                                std::chrono::duration<double>(RequestArrivalSeconds));
+    const std::lock_guard guard(WatchLock);
+    for (auto& [connection, watch] : Watches) {
+      if (watch.WaitingSince && *watch.WaitingSince < late) {
+        shutdown(watch.Socket, SHUT_RDWR);
+        watch.WaitingSince.reset();
+      }
+    }
+  }
+
+  void ResumeAt(TClock::time_point deadline, std::shared_ptr<TSuspension> suspension) {
+    {
+      const std::lock_guard guard(StopLock);
+      Deadlines.emplace(deadline, std::move(suspension));
+    }
+    StopSignal.notify_all();
   }
 
   void Waiting(MHD_Connection* connection, bool waiting) {
@@ -167,8 +211,8 @@ struct THttpServer::TState {
       *uploadSize = 0;
       return MHD_YES;
     }
-    if (request->Pending) {  // resumed: the probe is done
-      return Send(connection, TExporterService::Finish(*request->Pending), head);
+    if (request->Pending) {  // resumed: the probe is done or the scrape's deadline has come
+      return Send(connection, state->Service.Finish(*request->Pending), head);
     }
     THttpRequest asked{method, url, {}, "", std::nullopt};
     MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, CollectQuery, &asked.Query);
@@ -183,10 +227,12 @@ struct THttpServer::TState {
     auto handled = state->Service.Handle(asked);
     if (auto* answer = std::get_if<THttpAnswer>(&handled)) return Send(connection, *answer, head);
     TPendingProbe& pending = std::get<TPendingProbe>(handled);
-    if (pending.Flight->Done()) return Send(connection, TExporterService::Finish(pending), head);
+    if (pending.Flight->Done()) return Send(connection, state->Service.Finish(pending), head);
     request->Pending = pending;
     MHD_suspend_connection(connection);
-    pending.Flight->WhenDone([connection] { MHD_resume_connection(connection); });
+    auto suspension = std::make_shared<TSuspension>(connection);
+    state->ResumeAt(pending.Deadline, suspension);
+    pending.Flight->WhenDone([suspension] { suspension->Resume(); });
     return MHD_YES;
   }
 };

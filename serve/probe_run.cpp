@@ -32,9 +32,14 @@ TProbeOutcome RunProbe(const TExporterModule& module, const TProbeRequest& reque
   TServerPairOptions options = module.Pair;
   options.Server = request.Host;
   options.ServerPort = request.Port;
-  if (secondsAllowed <= 0) {
-    outcome.Log += "no time left for the probe: the scrape's timeout is too short\n";
-    SetBodies(outcome, FailedProbeMetrics(0));
+  // Too short a scrape timeout, or the time went waiting for another module's probe of the
+  // same target: nothing is sent.
+  if (secondsAllowed - SecondsSince(start) <= ProbeEndSeconds) {
+    outcome.Log +=
+        "no time left for the probe: the scrape's timeout is too short, or the time "
+        "went waiting for another probe of this target\n";
+    outcome.DurationSeconds = SecondsSince(start);
+    SetBodies(outcome, FailedProbeMetrics(outcome.DurationSeconds));
     return outcome;
   }
   try {

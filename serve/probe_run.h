@@ -9,10 +9,12 @@
 #include "timestamp_run.h"
 #include "udp_client.h"
 
+// What a scrape keeps of its time to make and send its answer, with room for a busy machine.
+inline constexpr double AnswerMakingSeconds = 0.15;
 // What a probe keeps of its time for the end: the call under way at the deadline (when every
 // reply stays away, the waits of an interleaved pair's two requests and the reference's) and
-// the answer's making, with room for a busy machine.
-inline constexpr double ProbeEndSeconds = 3 * ReplyWaitMs / 1000.0 + 0.15;
+// the answer's making.
+inline constexpr double ProbeEndSeconds = 3 * ReplyWaitMs / 1000.0 + AnswerMakingSeconds;
 
 struct TProbeOutcome {
   std::string Module;

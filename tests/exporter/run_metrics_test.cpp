@@ -37,7 +37,7 @@ std::optional<double> Value(const TMetricFamilies& families, const std::string& 
 
 struct TPair {
   TNtpResponder Reference{"127.0.0.1"};
-  TNtpResponder Test{"127.0.0.2"};
+  TNtpResponder Test{SecondLoopbackHost()};
 
   TServerPairOptions Options(int calls) const {
     TServerPairOptions options;
@@ -83,8 +83,8 @@ TEST(RunMetricsTest, FiguresOfARunInSeconds) {
   EXPECT_FALSE(Value(metrics, "ntpprobe_nts_ke_success"));
 
   const std::string text = MetricsText(metrics, TMetricsFormat::Text004);
-  EXPECT_NE(text.find("ntpprobe_server_info{server=\"test\",host=\"127.0.0.2\",port=\"" +
-                      std::to_string(pair.Test.Port()) +
+  EXPECT_NE(text.find("ntpprobe_server_info{server=\"test\",host=\"" + pair.Test.Address() +
+                      "\",port=\"" + std::to_string(pair.Test.Port()) +
                       "\",version=\"ntpd 4 C:\\\\ntp\",refid=\"10.1.2.3\"} 1\n"),
             std::string::npos)
       << text;
@@ -113,13 +113,16 @@ TEST(RunMetricsTest, InvalidRepliesByReasonAndAStaleTestServerFailTheProbe) {
 TEST(RunMetricsTest, ARunThatEndedEarlyFailsWithWhatItGot) {
   TPair pair;
   TServerPairOptions options = pair.Options(8);
-  options.ServerPort = ClosedUdpPort("127.0.0.2");
+  options.ServerPort = ClosedUdpPort(pair.Test.Address());
   TServerPairRun refused(options, NoNamesResolver());
   refused.Run();
-  EXPECT_NE(refused.Error.find("10054"), std::string::npos) << refused.Error;
   TMetricFamilies metrics = RunMetrics(*refused.Result());
   EXPECT_EQ(Value(metrics, "ntpprobe_probe_success"), 0);
-  EXPECT_EQ(Value(metrics, "ntpprobe_calls"), 0);
+  // Wine reports no closed UDP port (an accepted difference from Windows): its calls time out.
+  if (!RunningUnderWine()) {
+    EXPECT_NE(refused.Error.find("10054"), std::string::npos) << refused.Error;
+    EXPECT_EQ(Value(metrics, "ntpprobe_calls"), 0);
+  }
 
   TServerPairRun late(pair.Options(8), NoNamesResolver());
   late.Run(std::chrono::steady_clock::now());

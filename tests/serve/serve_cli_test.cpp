@@ -123,6 +123,37 @@ TEST(ServeCli, SighupReloadsAndABadFileKeepsTheOldModules) {
   EXPECT_THAT(ReadWholeFile(folder / "log"), HasSubstr("msg=\"stopping\""));
 }
 
+// The exporter runs in ntpprobe-serve: every option given to ntpprobe-cli serve, in each of its
+// spellings, reaches it.
+TEST(ServeCli, TheOptionsAsGivenReachTheExporter) {
+  TTempFolder folder;
+  TServeProcess serve({"serve", "--listen=127.0.0.1:0", "--allow-target=127.0.0.9",
+                       "--allow-target", "127.0.0.8", "--max-concurrent-probes=2"},
+                      folder / "log");
+  ASSERT_TRUE(serve.WaitForLog("msg=\"listening\"")) << ReadWholeFile(folder / "log");
+  std::smatch port;
+  const std::string log = ReadWholeFile(folder / "log");
+  ASSERT_TRUE(std::regex_search(log, port, std::regex("address=127\\.0\\.0\\.1:([0-9]+)")));
+
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port[1])));
+  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string request =
+      "GET /probe?target=127.0.0.3 HTTP/1.1\r\nHost: x\r\n"
+      "Connection: close\r\n\r\n";
+  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string reply;
+  char buffer[4096];
+  for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, got);
+  close(fd);
+  EXPECT_THAT(reply, testing::StartsWith("HTTP/1.1 403"));
+  EXPECT_TRUE(serve.WaitForLog("msg=\"target not allowed\""));
+  EXPECT_EQ(serve.Stop(SIGTERM), 0);
+}
+
 TEST(ServeCli, AnInvalidModulesFileAtStartIsExitStatusOne) {
   TTempFolder folder;
   std::ofstream(folder / "m.yml") << "modules: {}\n";

@@ -247,6 +247,30 @@ TEST_F(ServeHttp, ScrapesOfTheSameTargetShareOneProbe) {
   EXPECT_EQ(ntpRequests, 20u);
 }
 
+// A scrape that finds its target being probed (by its own module, which it joins, or by
+// another, which it waits for) answers by its own deadline even when that probe's is later.
+TEST_F(ServeHttp, AScrapeThatWaitsForAnotherProbeAnswersByItsOwnDeadline) {
+  Target.SetNtpRule(Silence());
+  for (const std::string module : {"slow", "m"}) {
+    Start();
+    auto first = std::async(std::launch::async, [&] { return Ask(Port, ProbePath("slow")); });
+    std::this_thread::sleep_for(100ms);
+    const auto start = TClock::now();
+    // 0.3 s allowed, where the probe under way has 1 s.
+    const TReply second =
+        Ask(Port, ProbePath(module), "X-Prometheus-Scrape-Timeout-Seconds: 0.8\r\n");
+    EXPECT_LT(SecondsSince(start), 0.3 + 0.1) << module;
+    EXPECT_EQ(second.Status, 200);
+    EXPECT_THAT(second.Body, HasSubstr("\nntpprobe_probe_success 0\n"));
+    EXPECT_THAT(first.get().Body, HasSubstr("\nntpprobe_calls "));  // the first one's run
+    Service->StopProbes();
+    EXPECT_THAT(LogText(), HasSubstr("had not finished by the scrape's deadline"));
+    Server.reset();
+    Service.reset();
+    Log.str("");
+  }
+}
+
 TEST_F(ServeHttp, BeyondTheProbeLimitA503ComesAtOnce) {
   Target.SetNtpRule(Silence());
   Start(1);

@@ -317,6 +317,10 @@ bool RunningUnderWine() {
 #endif
 }
 
+std::string SecondLoopbackHost() {
+  return RunningUnderWine() ? "127.0.0.1" : "127.0.0.2";
+}
+
 TNtpResponder::TNtpResponder(const std::string& address, std::uint16_t port)
     : AddressText(address),
       NtpRule(NtpReply()),

@@ -126,6 +126,12 @@ std::uint16_t ClosedUdpPort(const std::string& address = "127.0.0.1");
 // closed port: the receive times out where Windows reports 10054 "Connection reset by peer.".
 bool RunningUnderWine();
 
+// The test server's address beside a reference on 127.0.0.1: 127.0.0.2, or 127.0.0.1 under
+// Wine. Wine 8 binds a socket asked for 127.0.0.x other than 127.0.0.1 to every address, so
+// its replies come from 127.0.0.1 and a client connected to 127.0.0.2 drops them (an accepted
+// difference from Windows): there the test server is 127.0.0.1 too, on a port of its own.
+std::string SecondLoopbackHost();
+
 class TNtpResponder {
  public:
   // Binds address:port (port 0: any free port) and starts serving. Throws on failure.

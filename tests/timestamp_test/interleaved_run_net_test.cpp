@@ -29,7 +29,7 @@ std::uint64_t Word64At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 }
 
 // The test server's address: see timestamp_run_net_test.cpp.
-const std::string TestHost = RunningUnderWine() ? "127.0.0.1" : "127.0.0.2";
+const std::string TestHost = SecondLoopbackHost();
 
 class InterleavedRun : public ::testing::Test {
  protected:

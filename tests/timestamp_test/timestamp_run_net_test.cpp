@@ -41,11 +41,8 @@ std::size_t ControlRequests(const TNtpResponder& server) {
   return server.Requests().size() - NtpRequests(server).size();
 }
 
-// The test server's address. Wine 8 binds a socket asked for 127.0.0.x other than 127.0.0.1
-// to every address, so its replies come from 127.0.0.1 and a client connected to 127.0.0.2
-// drops them (an accepted difference from Windows): under Wine the test server is 127.0.0.1
-// too, on a port of its own. Tests name the test server by TestHost.
-const std::string TestHost = RunningUnderWine() ? "127.0.0.1" : "127.0.0.2";
+// The test server's address (see SecondLoopbackHost); tests name the test server by it.
+const std::string TestHost = SecondLoopbackHost();
 
 class Exchange : public ::testing::Test {
  protected:
