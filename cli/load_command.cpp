@@ -15,7 +15,7 @@
 #include "load_report.h"
 #include "metrics_text.h"
 #include "open_file_limit.h"
-#include "output_file.h"
+#include "output_files.h"
 #include "png_charts.h"
 #include "printable_text.h"
 #include "progress_bar.h"
@@ -46,32 +46,19 @@ int BadUsage(const std::string& problem, std::ostream& err) {
   return ExitBadUsage;
 }
 
-void ReportUnwritable(const std::string& path, const std::string& reason, std::ostream& err) {
-  err << ErrorMessagePrefix << "cannot write " << PrintableText(path) << ": " << reason << '\n';
-}
-
 // Writes the output files asked for; false when one could not be written (and says why).
 bool WriteOutputFiles(const TLoadOptions& options, const TLoadResult& result, std::ostream& err) {
   bool written = true;
-  const auto write = [&](const std::string& path, const std::string& contents) {
-    const std::string problem = WriteOutputFile(path, contents);
-    if (!problem.empty()) ReportUnwritable(path, problem, err);
-    written = problem.empty() && written;
-  };
-  if (!options.CsvPath.empty()) write(options.CsvPath, LoadCsvText(result));
+  if (!options.CsvPath.empty()) written = WriteFile(options.CsvPath, LoadCsvText(result), err);
   if (!options.MetricsPath.empty()) {
-    write(options.MetricsPath,
-          MetricsText(LoadMetrics(result.Host, result.Report), TMetricsFormat::Text004));
+    const std::string metrics =
+        MetricsText(LoadMetrics(result.Host, result.Report), TMetricsFormat::Text004);
+    written = WriteFile(options.MetricsPath, metrics, err) && written;
   }
   if (!options.PngPath.empty()) {
     std::string png;
-    if (const std::string problem = RenderLoadPng(result.Report, result.Plan.Interleaved, png);
-        !problem.empty()) {
-      err << ErrorMessagePrefix << "cannot draw the chart: " << problem << '\n';
-      written = false;
-    } else {
-      write(options.PngPath, png);
-    }
+    const std::string problem = RenderLoadPng(result.Report, result.Plan.Interleaved, png);
+    written = WritePng(options.PngPath, problem, png, "the chart", err) && written;
   }
   return written;
 }
@@ -86,12 +73,8 @@ int LoadCommand(const TLoadOptions& options, std::ostream& out, std::ostream& er
     return BadUsage(problem, err);
   }
   // A file that cannot be written is better known before a ramp of minutes.
-  for (const std::string* path : {&options.CsvPath, &options.PngPath, &options.MetricsPath}) {
-    if (path->empty()) continue;
-    if (const std::string problem = OutputFileProblem(*path); !problem.empty()) {
-      ReportUnwritable(*path, problem, err);
-      return ExitRuntimeError;
-    }
+  if (!OutputFilesWritable({&options.CsvPath, &options.PngPath, &options.MetricsPath}, err)) {
+    return ExitRuntimeError;
   }
   const std::optional<TIpAddress> address = ResolveHost(options.Server, resolver);
   if (!address) {

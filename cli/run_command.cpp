@@ -8,10 +8,9 @@
 #include "csv_report.h"
 #include "json_report.h"
 #include "metrics_file.h"
-#include "output_file.h"
+#include "output_files.h"
 #include "plain_report.h"
 #include "png_charts.h"
-#include "printable_text.h"
 #include "progress_bar.h"
 #include "run_result.h"
 #include "server_pair_run.h"
@@ -34,34 +33,17 @@ bool TakeRun(TServerPairRun& run, const TRunOptions& options, std::ostream& err)
   return true;
 }
 
-void ReportUnwritable(const std::string& path, const std::string& reason, std::ostream& err) {
-  err << ErrorMessagePrefix << "cannot write " << PrintableText(path) << ": " << reason << '\n';
-}
-
-// Writes one output file; false when it could not be written (and says why).
-bool WriteFile(const std::string& path, const std::string& contents, std::ostream& err) {
-  const std::string problem = WriteOutputFile(path, contents);
-  if (!problem.empty()) ReportUnwritable(path, problem, err);
-  return problem.empty();
-}
-
 // Writes the output files asked for; false when one could not be written (and says why).
 bool WriteOutputFiles(const TRunOptions& options, const TRunResult& result, std::ostream& err) {
   bool written = true;
-  const auto write = [&](const std::string& path, const std::string& contents) {
-    written = WriteFile(path, contents, err) && written;
-  };
-  if (!options.CsvPath.empty()) write(options.CsvPath, CsvText(result));
-  if (!options.MetricsPath.empty()) write(options.MetricsPath, MetricsFileText(result));
+  if (!options.CsvPath.empty()) written = WriteFile(options.CsvPath, CsvText(result), err);
+  if (!options.MetricsPath.empty()) {
+    written = WriteFile(options.MetricsPath, MetricsFileText(result), err) && written;
+  }
   if (!options.PngPath.empty()) {
     std::string png;
-    if (const std::string problem = RenderChartsPng(result.Analysis, result.Interleaved, png);
-        !problem.empty()) {
-      err << ErrorMessagePrefix << "cannot draw the charts: " << problem << '\n';
-      written = false;
-    } else {
-      write(options.PngPath, png);
-    }
+    const std::string problem = RenderChartsPng(result.Analysis, result.Interleaved, png);
+    written = WritePng(options.PngPath, problem, png, "the charts", err) && written;
   }
   return written;
 }
@@ -71,12 +53,8 @@ bool WriteOutputFiles(const TRunOptions& options, const TRunResult& result, std:
 int RunCommand(const TRunOptions& options, std::ostream& out, std::ostream& err,
                const THostResolver& resolver) {
   // A file that cannot be written is better known before a run of minutes.
-  for (const std::string* path : {&options.CsvPath, &options.PngPath, &options.MetricsPath}) {
-    if (path->empty()) continue;
-    if (const std::string problem = OutputFileProblem(*path); !problem.empty()) {
-      ReportUnwritable(*path, problem, err);
-      return ExitRuntimeError;
-    }
+  if (!OutputFilesWritable({&options.CsvPath, &options.PngPath, &options.MetricsPath}, err)) {
+    return ExitRuntimeError;
   }
   TServerPairRun run(options, resolver);
   if (!TakeRun(run, options, err)) {
