@@ -144,7 +144,9 @@ int TUdpClient::TakeSendStamps() {
     }
     const std::optional<std::uint32_t> number = SendNumber(message);
     if (number && SendsStamped > 0 && *number == SendsStamped - 1) {
+      // The last send's stamp: stamps come in send order, so none is left behind it.
       SendStamp = SoftwareStamp(message);
+      return taken + 1;
     }
   }
 #endif
