@@ -1,9 +1,10 @@
 // The load ramp on Linux: one connected UDP socket per source, requests paced on the
 // monotonic clock and sent in batches with sendmmsg, replies read with recvmmsg together with
-// the kernel's receive time, all on one thread that epoll wakes for a reply or the next send.
+// the kernel's receive time, all on one thread. A source's replies are read just before it
+// sends and all sources' at least every ReadAllNs: no socket sits in a poll set while the
+// requests leave, as one would wake its waiters for every packet sent.
 #include <arpa/inet.h>
 #include <signal.h>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,6 +25,9 @@ namespace {
 
 constexpr int MaxBatch = 64;
 constexpr std::int64_t LoadSendGraceNs = 10'000'000;
+// Every source's replies are read at least this often, so that none waits in its socket
+// until its request's slot in the book is taken by a newer one (a second at the top rate).
+constexpr std::int64_t ReadAllNs = 50'000'000;
 // A sender this many requests behind its times sends at least MinBehindBatch to one source in
 // one call: one call a request would cost more than the requests. Less far behind, each source
 // in turn takes one, so that pairs and sources stay evenly spread.
@@ -80,12 +84,10 @@ std::string AddressText(const TIpAddress& address) {
   return text;
 }
 
-// The sources' sockets, each connected to the server, and the epoll set that watches them.
+// The sources' sockets, each connected to the server.
 class TLoadSources {
  public:
   TLoadSources(const TIpAddress& server, int port, int count) {
-    Poll = epoll_create1(EPOLL_CLOEXEC);
-    if (Poll < 0) ThrowErrno(errno);
     const bool ownAddresses = server.Family == TAddressFamily::IPv4 && IsLoopbackAddress(server);
     const TSocketAddress peer = ToSocketAddress(server, static_cast<std::uint16_t>(port));
     std::uint32_t nextAddress = FirstSourceAddress;
@@ -102,22 +104,23 @@ class TLoadSources {
       setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
       if (::bind(fd, local.Get(), local.Size) != 0) ThrowErrno(errno);
       if (::connect(fd, peer.Get(), peer.Size) != 0) ThrowErrno(errno);
-      epoll_event event{};
-      event.events = EPOLLIN;
-      event.data.u32 = static_cast<std::uint32_t>(i);
-      if (epoll_ctl(Poll, EPOLL_CTL_ADD, fd, &event) != 0) ThrowErrno(errno);
     }
     Addresses = ownAddresses ? count : 1;
-    // The send batch's headers stay as they are: each call only fills in the packets.
+    // The batches' headers stay as they are: each call only fills in the packets (and a
+    // receive gives back the room for the control data it used).
     for (int i = 0; i < MaxBatch; ++i) {
       SendParts[i] = {&SendPackets[i], NTPPacketSize};
       SendMessages[i].msg_hdr.msg_iov = &SendParts[i];
       SendMessages[i].msg_hdr.msg_iovlen = 1;
+      Parts[i] = {Buffers[i].data(), ReceiveSize};
+      Messages[i].msg_hdr.msg_iov = &Parts[i];
+      Messages[i].msg_hdr.msg_iovlen = 1;
+      Messages[i].msg_hdr.msg_control = Controls[i].data();
+      Messages[i].msg_hdr.msg_controllen = Controls[i].size();
     }
   }
   ~TLoadSources() {
     for (const int fd : Sockets) ::close(fd);
-    if (Poll >= 0) ::close(Poll);
   }
   TLoadSources(const TLoadSources&) = delete;
   TLoadSources& operator=(const TLoadSources&) = delete;
@@ -142,30 +145,9 @@ class TLoadSources {
     }
   }
 
-  // Waits up to timeoutNs for replies and hands every datagram waiting to the ledger.
-  void Receive(TLoadLedger& ledger, std::int64_t timeoutNs) {
-    std::array<epoll_event, MaxBatch> events;
-    const timespec timeout{static_cast<time_t>(timeoutNs / 1'000'000'000),
-                           static_cast<long>(timeoutNs % 1'000'000'000)};
-    const int ready = epoll_pwait2(Poll, events.data(), MaxBatch, &timeout, nullptr);
-    if (ready < 0) {
-      if (errno == EINTR) return;
-      ThrowErrno(errno);
-    }
-    for (int i = 0; i < ready; ++i) ReadAll(events[i].data.u32, ledger);
-  }
-
- private:
-  void ReadAll(std::uint32_t source, TLoadLedger& ledger) {
+  // Hands every datagram waiting on source's socket to the ledger.
+  void Receive(std::uint32_t source, TLoadLedger& ledger) {
     for (;;) {
-      for (int i = 0; i < MaxBatch; ++i) {
-        Parts[i] = {Buffers[i].data(), ReceiveSize};
-        Messages[i].msg_hdr = {};
-        Messages[i].msg_hdr.msg_iov = &Parts[i];
-        Messages[i].msg_hdr.msg_iovlen = 1;
-        Messages[i].msg_hdr.msg_control = Controls[i].data();
-        Messages[i].msg_hdr.msg_controllen = Controls[i].size();
-      }
       const int got = recvmmsg(Sockets[source], Messages.data(), MaxBatch, MSG_DONTWAIT, nullptr);
       if (got < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) return;
@@ -173,13 +155,21 @@ class TLoadSources {
         ThrowErrno(errno);
       }
       for (int i = 0; i < got; ++i) {
+        msghdr& header = Messages[i].msg_hdr;
         ledger.TakeReply(source, Buffers[i].data(), static_cast<int>(Messages[i].msg_len),
-                         ReceiveTimeNs(Messages[i].msg_hdr));
+                         ReceiveTimeNs(header));
+        header.msg_controllen = Controls[i].size();
       }
       if (got < MaxBatch) return;
     }
   }
 
+  // The same for every source.
+  void ReceiveAll(TLoadLedger& ledger) {
+    for (std::uint32_t source = 0; source < Sockets.size(); ++source) Receive(source, ledger);
+  }
+
+ private:
   // The kernel's receive time of a datagram, else the clock now.
   static std::int64_t ReceiveTimeNs(msghdr& message) {
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
@@ -193,7 +183,6 @@ class TLoadSources {
   }
 
   std::vector<int> Sockets;
-  int Poll = -1;
   std::array<TNTPPacket, MaxBatch> SendPackets{};
   std::array<mmsghdr, MaxBatch> SendMessages{};
   std::array<iovec, MaxBatch> SendParts{};
@@ -202,6 +191,13 @@ class TLoadSources {
   std::array<std::array<std::uint8_t, ReceiveSize>, MaxBatch> Buffers{};
   std::array<std::array<char, CMSG_SPACE(sizeof(timespec))>, MaxBatch> Controls{};
 };
+
+// Sleeps until monotonic time ns; Ctrl-C ends the sleep early.
+void SleepUntil(std::int64_t ns) {
+  const timespec until{static_cast<time_t>(ns / 1'000'000'000),
+                       static_cast<long>(ns % 1'000'000'000)};
+  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+}
 
 // One step: sends at the pacer's times, each source in turn (a backlog spread over the sources
 // in batches), then waits for the replies. A generator that falls behind
@@ -214,32 +210,46 @@ bool RunStep(TLoadSources& sources, TLoadLedger& ledger, double rate, double sec
   const auto sourceCount = static_cast<std::uint64_t>(sources.Count());
   TNTPPacket* batch = sources.SendBatch();
   const std::int64_t start = ClockNs(CLOCK_MONOTONIC);
-  std::int64_t lastSendNs = 0;  // after the start, when the last request was due and sent
+  std::int64_t elapsed = 0;            // since the start, as last read
+  std::int64_t lastSendNs = 0;         // after the start, when the last request was due and sent
+  std::int64_t readAllNs = ReadAllNs;  // after the start, when every source's replies are read
   std::uint64_t sent = 0;
   for (;;) {
     if (InterruptCaught) return false;
-    const std::int64_t now = ClockNs(CLOCK_MONOTONIC);
-    const std::uint64_t due = pacer.DueAt(now - start);
-    if (sent < due) lastSendNs = now - start;
+    const std::uint64_t due = pacer.DueAt(elapsed);
+    if (sent < due) lastSendNs = elapsed;
     while (sent < due) {
       const std::uint64_t backlog = due - sent;
       std::uint64_t share = (backlog + sourceCount - 1) / sourceCount;
       if (backlog >= FarBehind) share = std::max(share, MinBehindBatch);
       const int count = static_cast<int>(std::min<std::uint64_t>(share, MaxBatch));
+      // The source's replies first: a source of interleaved pairs that has its first reply
+      // then sends the pair's second request.
+      sources.Receive(nextSource, ledger);
       const std::int64_t wallNs = ClockNs(CLOCK_REALTIME);
       for (int i = 0; i < count; ++i) batch[i] = ledger.NextRequest(nextSource, wallNs);
       sources.Send(nextSource, count);
       sent += count;
       nextSource = static_cast<std::uint32_t>((nextSource + 1) % sourceCount);
     }
-    if (sent >= pacer.Planned() || now - start >= hardEndNs) break;
-    const std::int64_t untilNext = start + pacer.DueTimeNs(sent) - ClockNs(CLOCK_MONOTONIC);
-    sources.Receive(ledger, std::max<std::int64_t>(untilNext, 0));
+    if (sent >= pacer.Planned() || elapsed >= hardEndNs) break;
+    if (elapsed >= readAllNs) {
+      sources.ReceiveAll(ledger);
+      readAllNs = elapsed + ReadAllNs;
+    }
+    const std::int64_t wake = std::min(pacer.DueTimeNs(sent), readAllNs);
+    elapsed = ClockNs(CLOCK_MONOTONIC) - start;
+    if (elapsed < wake) {
+      SleepUntil(start + wake);
+      elapsed = ClockNs(CLOCK_MONOTONIC) - start;
+    }
   }
+  // The kernel stamps each reply as it comes: reading them in rounds changes none of its times.
   const std::int64_t waitEnd = ClockNs(CLOCK_MONOTONIC) + LoadReplyWaitNs;
   for (std::int64_t now = ClockNs(CLOCK_MONOTONIC); now < waitEnd; now = ClockNs(CLOCK_MONOTONIC)) {
+    SleepUntil(std::min(waitEnd, now + ReadAllNs));
     if (InterruptCaught) return false;
-    sources.Receive(ledger, waitEnd - now);
+    sources.ReceiveAll(ledger);
   }
   // Evenly paced, the last request leaves one interval before the step's end; a busy machine
   // may wake the sender up to LoadSendGraceNs late for it without lowering the rate.
