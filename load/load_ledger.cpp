@@ -112,8 +112,7 @@ TNTPPacket TLoadLedger::NextRequest(std::uint32_t source, std::int64_t wallNs) {
   }
   const std::uint64_t stamp = LastStampHigh | ((Sequence ^ Key) & StampIndexMask);
   TSlot& slot = Slots[Sequence & IndexMask];
-  slot =
-      TSlot{stamp, wallNs, 0, source, static_cast<std::uint32_t>(StepList.size() - 1), true, false};
+  slot = TSlot{stamp, wallNs, 0, static_cast<std::uint32_t>(StepList.size() - 1), source, 1, 0};
   TLoadStep& step = StepList.back();
   ++step.Sent;
   TSourceState& state = Sources[source];
@@ -122,7 +121,7 @@ TNTPPacket TLoadLedger::NextRequest(std::uint32_t source, std::int64_t wallNs) {
     const TNTPTimestamp receive = StampOf(stamp ^ ReceiveFieldBit);
     if (state.HaveFirstReply) {
       request = SecondPairRequest(state.FirstReply, receive, request.TransmitTimestamp);
-      slot.Second = true;
+      slot.Second = 1;
       slot.FirstTransmit = NTPTimestampToRaw(state.FirstReply.TransmitTimestamp);
       state.HaveFirstReply = false;
       ++step.Pairs;
@@ -151,7 +150,7 @@ void TLoadLedger::TakeReply(std::uint32_t source, const std::uint8_t* bytes, int
     ++StepList.back().Unmatched;
     return;
   }
-  slot.Open = false;
+  slot.Open = 0;
   TLoadStep& step = StepList[slot.Step];
   if (wallNs - slot.SentNs > LoadReplyWaitNs) {
     ++step.Late;

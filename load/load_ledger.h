@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "load_plan.h"
 #include "load_step.h"
 #include "ntp_definitions.h"
 #include "value_histogram.h"
@@ -40,15 +41,18 @@ class TLoadLedger {
   const std::vector<TLoadStep>& Steps() const { return StepList; }
 
  private:
+  // 32 bytes: each request writes one, and the book of a top rate of a million a second
+  // holds a million of them.
   struct TSlot {
     std::uint64_t Stamp = 0;
     std::int64_t SentNs = 0;
     std::uint64_t FirstTransmit = 0;  // a second request: the first reply's Transmit Timestamp
-    std::uint32_t Source = 0;
     std::uint32_t Step = 0;
-    bool Open = false;  // sent and not yet answered
-    bool Second = false;
+    std::uint32_t Source : 30 = 0;  // below MaxLoadSources
+    std::uint32_t Open : 1 = 0;     // sent and not yet answered
+    std::uint32_t Second : 1 = 0;
   };
+  static_assert(sizeof(TSlot) == 32 && MaxLoadSources < (1 << 30));
   struct TSourceState {
     bool Interleaved = false;
     bool HaveFirstReply = false;
