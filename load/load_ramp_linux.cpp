@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -28,9 +29,14 @@ constexpr std::int64_t LoadSendGraceNs = 10'000'000;
 // Every source's replies are read at least this often, so that none waits in its socket
 // until its request's slot in the book is taken by a newer one (a second at the top rate).
 constexpr std::int64_t ReadAllNs = 50'000'000;
+// A call carries at least the requests that come due within BatchWindowSeconds (at most
+// MaxBatch): at a million a second 64, sent as cheaply as the kernel allows, and below about
+// 15,000 a second one, each source in turn. A request waits for its batch less than that
+// window, about as long as a sleeping sender wakes up late anyway (50 us of timer slack).
+constexpr double BatchWindowSeconds = 64e-6;
 // A sender this many requests behind its times sends at least MinBehindBatch to one source in
 // one call: one call a request would cost more than the requests. Less far behind, each source
-// in turn takes one, so that pairs and sources stay evenly spread.
+// in turn takes its batch, so that pairs and sources stay evenly spread.
 constexpr std::uint64_t FarBehind = 64;
 constexpr std::uint64_t MinBehindBatch = 16;
 // Sources of a loopback server bind 127.1.0.1, 127.1.0.2, ...: the server sees N clients.
@@ -209,6 +215,8 @@ bool RunStep(TLoadSources& sources, TLoadLedger& ledger, double rate, double sec
   const auto hardEndNs = static_cast<std::int64_t>(2 * seconds * 1e9);
   const auto sourceCount = static_cast<std::uint64_t>(sources.Count());
   TNTPPacket* batch = sources.SendBatch();
+  const auto minBatch =
+      std::clamp<std::uint64_t>(static_cast<std::uint64_t>(rate * BatchWindowSeconds), 1, MaxBatch);
   const std::int64_t start = ClockNs(CLOCK_MONOTONIC);
   std::int64_t elapsed = 0;            // since the start, as last read
   std::int64_t lastSendNs = 0;         // after the start, when the last request was due and sent
@@ -217,12 +225,11 @@ bool RunStep(TLoadSources& sources, TLoadLedger& ledger, double rate, double sec
   for (;;) {
     if (InterruptCaught) return false;
     const std::uint64_t due = pacer.DueAt(elapsed);
-    if (sent < due) lastSendNs = elapsed;
-    while (sent < due) {
+    while (sent < due && (due - sent >= minBatch || due == pacer.Planned())) {
       const std::uint64_t backlog = due - sent;
-      std::uint64_t share = (backlog + sourceCount - 1) / sourceCount;
+      std::uint64_t share = std::max((backlog + sourceCount - 1) / sourceCount, minBatch);
       if (backlog >= FarBehind) share = std::max(share, MinBehindBatch);
-      const int count = static_cast<int>(std::min<std::uint64_t>(share, MaxBatch));
+      const int count = static_cast<int>(std::min({share, backlog, std::uint64_t{MaxBatch}}));
       // The source's replies first: a source of interleaved pairs that has its first reply
       // then sends the pair's second request.
       sources.Receive(nextSource, ledger);
@@ -230,6 +237,7 @@ bool RunStep(TLoadSources& sources, TLoadLedger& ledger, double rate, double sec
       for (int i = 0; i < count; ++i) batch[i] = ledger.NextRequest(nextSource, wallNs);
       sources.Send(nextSource, count);
       sent += count;
+      lastSendNs = elapsed;
       nextSource = static_cast<std::uint32_t>((nextSource + 1) % sourceCount);
     }
     if (sent >= pacer.Planned() || elapsed >= hardEndNs) break;
@@ -237,7 +245,9 @@ bool RunStep(TLoadSources& sources, TLoadLedger& ledger, double rate, double sec
       sources.ReceiveAll(ledger);
       readAllNs = elapsed + ReadAllNs;
     }
-    const std::int64_t wake = std::min(pacer.DueTimeNs(sent), readAllNs);
+    // Until the next batch is due.
+    const std::uint64_t last = std::min(sent + minBatch, pacer.Planned()) - 1;
+    const std::int64_t wake = std::min(pacer.DueTimeNs(last), readAllNs);
     elapsed = ClockNs(CLOCK_MONOTONIC) - start;
     if (elapsed < wake) {
       SleepUntil(start + wake);
