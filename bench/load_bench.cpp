@@ -1,12 +1,13 @@
 // The load generator against a sink that never answers (a UDP socket on 127.0.0.1 that is
-// never read), and the bare sendmmsg loop that sends the same 48-byte packets from as many
-// sockets in batches of 64: requests a second of wall time and of CPU time, and peak memory.
-// The bare loop on sockets set up as the generator's (receive timestamps on, watched by epoll
-// for replies) shows what those cost in the kernel for each packet sent.
+// never read), and the bare sendmmsg loop that sends the same 48-byte packets from the same
+// source addresses (127.1.0.1, 127.1.0.2, ...) in batches of 64: requests a second of wall time
+// and of CPU time, and peak memory. The sink asks the kernel for receive stamps, as an NTP
+// server does: the kernel then stamps every datagram on the machine, whoever sends it, and the
+// generator's own sockets ask for the same, so that without it the bare loop would be measured
+// on a machine that stamps nothing and the generator on one that stamps everything.
 //   bench_load generator RATE SECONDS SOURCES   one step at RATE: "wall-rate cpu-rate rss-kB"
 //   bench_load bare COUNT SOURCES               COUNT packets: "wall-rate cpu-rate"
-//   bench_load bare-watched COUNT SOURCES       the same on sockets set up as the generator's
-#include <sys/epoll.h>
+//   bench_load bare-unstamped COUNT SOURCES     the same to a sink that asks for no stamps
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,9 +35,11 @@ long PeakRssKilobytes() {
 }
 
 // A socket bound to 127.0.0.1 and a free port that nobody reads: datagrams fill its buffer,
-// then the kernel drops them.
-int OpenSink(std::uint16_t& port) {
+// then the kernel drops them. stamped: it asks for receive stamps.
+int OpenSink(std::uint16_t& port, bool stamped) {
   const int sink = socket(AF_INET, SOCK_DGRAM, 0);
+  const int on = 1;
+  if (stamped) setsockopt(sink, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -52,7 +55,7 @@ int OpenSink(std::uint16_t& port) {
 
 int Generator(double rate, double seconds, int sources) {
   std::uint16_t port = 0;
-  const int sink = OpenSink(port);
+  const int sink = OpenSink(port, true);
   TLoadPlan plan;
   plan.RateFrom = plan.RateTo = rate;
   plan.StepSeconds = seconds;
@@ -73,25 +76,24 @@ int Generator(double rate, double seconds, int sources) {
   return 0;
 }
 
-int Bare(long count, int sourceCount, bool watched) {
+int Bare(long count, int sourceCount, bool stamped) {
   std::uint16_t port = 0;
-  const int sink = OpenSink(port);
+  const int sink = OpenSink(port, stamped);
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   peer.sin_port = htons(port);
   std::vector<int> sockets;
-  const int poll = epoll_create1(0);
   for (int i = 0; i < sourceCount; ++i) {
     const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (watched) {
-      const int on = 1;
-      setsockopt(s, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
-      epoll_event event{};
-      event.events = EPOLLIN;
-      epoll_ctl(poll, EPOLL_CTL_ADD, s, &event);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(0x7F010001 + static_cast<std::uint32_t>(i));
+    if (bind(s, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+        connect(s, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+      std::perror("source");
+      return 1;
     }
-    connect(s, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
     sockets.push_back(s);
   }
   constexpr int batch = 64;
@@ -119,7 +121,6 @@ int Bare(long count, int sourceCount, bool watched) {
   const double cpu = static_cast<double>(ProcessCpuNanoseconds() - cpuStart) * 1e-9;
   std::printf("%.0f %.0f\n", static_cast<double>(sent) / wall, static_cast<double>(sent) / cpu);
   for (const int s : sockets) close(s);
-  close(poll);
   close(sink);
   return 0;
 }
@@ -131,10 +132,11 @@ int main(int argc, char** argv) {
   if (mode == "generator" && argc == 5) {
     return Generator(std::atof(argv[2]), std::atof(argv[3]), std::atoi(argv[4]));
   }
-  if ((mode == "bare" || mode == "bare-watched") && argc == 4) {
-    return Bare(std::atol(argv[2]), std::atoi(argv[3]), mode == "bare-watched");
+  if ((mode == "bare" || mode == "bare-unstamped") && argc == 4) {
+    return Bare(std::atol(argv[2]), std::atoi(argv[3]), mode == "bare");
   }
-  std::fprintf(stderr,
-               "usage: bench_load generator RATE SECONDS SOURCES | bare[-watched] COUNT SOURCES\n");
+  std::fprintf(
+      stderr,
+      "usage: bench_load generator RATE SECONDS SOURCES | bare[-unstamped] COUNT SOURCES\n");
   return 2;
 }
