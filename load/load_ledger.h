@@ -35,6 +35,12 @@ class TLoadLedger {
 
   // The next request of source, sent at wallNs (ns since 1970 on the UTC clock).
   TNTPPacket NextRequest(std::uint32_t source, std::int64_t wallNs);
+  // Whether a reply to source would change its next request: it asks in interleaved pairs
+  // and waits for a pair's first reply.
+  bool AwaitsFirstReply(std::uint32_t source) const {
+    const TSourceState& state = Sources[source];
+    return state.Interleaved && !state.HaveFirstReply && StepList.back().Interleaved;
+  }
   // One datagram received on source's socket at wallNs.
   void TakeReply(std::uint32_t source, const std::uint8_t* bytes, int length, std::int64_t wallNs);
 

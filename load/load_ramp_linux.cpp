@@ -1,8 +1,9 @@
 // The load ramp on Linux: one connected UDP socket per source, requests paced on the
 // monotonic clock and sent in batches with sendmmsg, replies read with recvmmsg together with
-// the kernel's receive time, all on one thread. A source's replies are read just before it
-// sends and all sources' at least every ReadAllNs: no socket sits in a poll set while the
-// requests leave, as one would wake its waiters for every packet sent.
+// the kernel's receive time, all on one thread. A source's replies are read before it sends
+// (at every turn while it waits for a pair's first reply, else every ReadAfter requests) and
+// all sources' at least every ReadAllNs: no socket sits in a poll set while the requests
+// leave, as one would wake its waiters for every packet sent.
 #include <arpa/inet.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -28,7 +29,12 @@ constexpr int MaxBatch = 64;
 constexpr std::int64_t LoadSendGraceNs = 10'000'000;
 // Every source's replies are read at least this often, so that none waits in its socket
 // until its request's slot in the book is taken by a newer one (a second at the top rate).
-constexpr std::int64_t ReadAllNs = 50'000'000;
+constexpr std::int64_t ReadAllNs = 250'000'000;
+// A socket's default receive buffer (212,992 bytes) holds 256 short datagrams. A source reads
+// its replies before it sends whenever more than ReadAfter of its requests would else have
+// left since it last read: their replies fill half of that room at most, the other half is
+// left for duplicates and strays.
+constexpr std::uint64_t ReadAfter = 128;
 // A call carries at least the requests that come due within BatchWindowSeconds (at most
 // MaxBatch): at a million a second 64, sent as cheaply as the kernel allows, and below about
 // 15,000 a second one, each source in turn. A request waits for its batch less than that
@@ -112,6 +118,7 @@ class TLoadSources {
       if (::connect(fd, peer.Get(), peer.Size) != 0) ThrowErrno(errno);
     }
     Addresses = ownAddresses ? count : 1;
+    UnreadCounts.assign(Sockets.size(), 0);
     // The batches' headers stay as they are: each call only fills in the packets (and a
     // receive gives back the room for the control data it used).
     for (int i = 0; i < MaxBatch; ++i) {
@@ -140,6 +147,7 @@ class TLoadSources {
   // Sends the first count packets of SendBatch() from source as one batch (more calls only if
   // the system takes less).
   void Send(std::uint32_t source, int count) {
+    UnreadCounts[source] += static_cast<std::uint64_t>(count);
     for (int done = 0; done < count;) {
       const int sent = sendmmsg(Sockets[source], SendMessages.data() + done,
                                 static_cast<unsigned>(count - done), MSG_NOSIGNAL);
@@ -151,8 +159,12 @@ class TLoadSources {
     }
   }
 
+  // The requests source sent since it last read its replies.
+  std::uint64_t Unread(std::uint32_t source) const { return UnreadCounts[source]; }
+
   // Hands every datagram waiting on source's socket to the ledger.
   void Receive(std::uint32_t source, TLoadLedger& ledger) {
+    UnreadCounts[source] = 0;
     for (;;) {
       const int got = recvmmsg(Sockets[source], Messages.data(), MaxBatch, MSG_DONTWAIT, nullptr);
       if (got < 0) {
@@ -189,6 +201,7 @@ class TLoadSources {
   }
 
   std::vector<int> Sockets;
+  std::vector<std::uint64_t> UnreadCounts;  // by source: requests sent since it last read
   std::array<TNTPPacket, MaxBatch> SendPackets{};
   std::array<mmsghdr, MaxBatch> SendMessages{};
   std::array<iovec, MaxBatch> SendParts{};
@@ -230,9 +243,12 @@ bool RunStep(TLoadSources& sources, TLoadLedger& ledger, double rate, double sec
       std::uint64_t share = std::max((backlog + sourceCount - 1) / sourceCount, minBatch);
       if (backlog >= FarBehind) share = std::max(share, MinBehindBatch);
       const int count = static_cast<int>(std::min({share, backlog, std::uint64_t{MaxBatch}}));
-      // The source's replies first: a source of interleaved pairs that has its first reply
-      // then sends the pair's second request.
-      sources.Receive(nextSource, ledger);
+      // The source's replies first where one may wait for them: a source of interleaved
+      // pairs that has its first reply then sends the pair's second request.
+      if (ledger.AwaitsFirstReply(nextSource) ||
+          sources.Unread(nextSource) + static_cast<std::uint64_t>(count) > ReadAfter) {
+        sources.Receive(nextSource, ledger);
+      }
       const std::int64_t wallNs = ClockNs(CLOCK_REALTIME);
       for (int i = 0; i < count; ++i) batch[i] = ledger.NextRequest(nextSource, wallNs);
       sources.Send(nextSource, count);
