@@ -166,6 +166,9 @@ void TUdpClient::SendBuffer(std::span<const std::uint8_t> data) {
     ThrowErrno(error);
   }
   ++SendsStamped;
+  // Where the stamp is taken as the datagram leaves (loopback, most devices), it is read now,
+  // while the server answers, rather than after the reply; else LastSendStamp looks again.
+  TakeSendStamps();
 }
 
 void TUdpClient::SetReceiveTimeout(int timeoutMs) {
