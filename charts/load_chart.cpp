@@ -1,6 +1,7 @@
 #include "load_chart.h"
 
 #include <QChartView>
+#include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QPainter>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int LossChartHeight = 300;
 // The times' axis is logarithmic (a p99 may be a thousand times its median); a time of zero or
 // less, which it cannot show, is drawn at its bottom.
 constexpr double TimeAxisFloorUs = 0.1;
@@ -130,12 +130,29 @@ QImage RenderLoadChart(const std::vector<TLoadChartStep>& steps, bool withTxErro
       withTxError ? "Server: TX - RX and transmit timestamp error (TX error)" : "Server: TX - RX",
       steps, times, TimeAxis, TimeAxisFloorUs);
 
+  loss->resize(LoadChartWidth, LossChartHeight);
+  server->resize(LoadChartWidth, LoadChartHeight - LossChartHeight);
+  // Each chart leaves room for its own value labels: the one whose plot reaches further out on
+  // a side gets that much more margin there, so that a rate sits at the same column in both.
+  loss->grab();
+  server->grab();
+  const QRectF lossPlot = loss->chart()->plotArea();
+  const QRectF serverPlot = server->chart()->plotArea();
+  const auto widen = [](QChart* chart, double left, double right) {
+    chart->setMargins(chart->margins() + QMargins(static_cast<int>(std::lround(left)), 0,
+                                                  static_cast<int>(std::lround(right)), 0));
+  };
+  widen(loss->chart(), std::max(serverPlot.left() - lossPlot.left(), 0.0),
+        std::max(lossPlot.right() - serverPlot.right(), 0.0));
+  widen(server->chart(), std::max(lossPlot.left() - serverPlot.left(), 0.0),
+        std::max(serverPlot.right() - lossPlot.right(), 0.0));
+  loss->chart()->layout()->activate();
+  server->chart()->layout()->activate();
+
   QImage image(LoadChartWidth, LoadChartHeight, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   QPainter painter(&image);
-  loss->resize(LoadChartWidth, LossChartHeight);
   painter.drawPixmap(0, 0, loss->grab());
-  server->resize(LoadChartWidth, LoadChartHeight - LossChartHeight);
   painter.drawPixmap(0, LossChartHeight, server->grab());
   return image;
 }

@@ -8,4 +8,7 @@
 
 #include "png_renderer_interface.h"
 
+// The height of the loss chart at the image's top; the server's chart takes the rest.
+inline constexpr int LossChartHeight = 300;
+
 QImage RenderLoadChart(const std::vector<TLoadChartStep>& steps, bool withTxError);

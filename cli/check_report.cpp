@@ -131,15 +131,16 @@ std::string NtsPerfData(const TNtsLinkReport& nts, const TCheckThresholds& t) {
 }
 
 std::string PerfDataOf(const TCheckValues& v, const TCheckThresholds& t) {
-  return PerfData("tx_rx_median", Decimal(v.TxRxMedianUs, 3), "us", {}, {}, "") + " " +
-         PerfData("tx_rx_p99", Decimal(v.TxRxP99Us, 3), "us", t.WarnTxRx, t.CritTxRx, "") + " " +
-         PerfData("rx_offset", Decimal(v.RxOffsetUs, 3), "us", t.WarnOffset, t.CritOffset, "") +
-         " " +
-         PerfData("tx_offset", Decimal(v.TxOffsetUs, 3), "us", t.WarnOffset, t.CritOffset, "") +
-         " " + PerfData("stale", std::to_string(v.Stale), "", t.WarnStale, t.CritStale, "0") + " " +
-         PerfData("kod", std::to_string(v.KissOfDeath), "", {}, {}, "0") +
-         (v.Pairs ? " " + PairsPerfData(*v.Pairs, t) : "") +
-         (v.Nts ? " " + NtsPerfData(*v.Nts, t) : "");
+  std::string perfData =
+      PerfData("tx_rx_median", Decimal(v.TxRxMedianUs, 3), "us", {}, {}, "") + " " +
+      PerfData("tx_rx_p99", Decimal(v.TxRxP99Us, 3), "us", t.WarnTxRx, t.CritTxRx, "") + " " +
+      PerfData("rx_offset", Decimal(v.RxOffsetUs, 3), "us", t.WarnOffset, t.CritOffset, "") + " " +
+      PerfData("tx_offset", Decimal(v.TxOffsetUs, 3), "us", t.WarnOffset, t.CritOffset, "") + " " +
+      PerfData("stale", std::to_string(v.Stale), "", t.WarnStale, t.CritStale, "0") + " " +
+      PerfData("kod", std::to_string(v.KissOfDeath), "", {}, {}, "0");
+  if (v.Pairs) perfData.append(" ").append(PairsPerfData(*v.Pairs, t));
+  if (v.Nts) perfData.append(" ").append(NtsPerfData(*v.Nts, t));
+  return perfData;
 }
 
 }  // namespace

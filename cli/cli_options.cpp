@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "check_report.h"
 #include "clock_choice.h"
@@ -26,11 +29,7 @@ std::string FailureMessage(const CLI::App* command, const CLI::Error& e) {
   return PrintableText(what) + message.substr(std::min(what.size(), message.size()));
 }
 
-CLI::App* AddRunCommand(CLI::App& app, TRunOptions& options) {
-  CLI::App* run = app.add_subcommand(
-      "run",
-      "Timestamp test: one warm-up call and 2499 stored calls to a reference server and a test "
-      "server, then the analysis");
+void AddRunOptions(CLI::App* run, TRunOptions& options) {
   AddServerPairOptions(*run, options);
   run->add_flag("--json", options.Json, "Print one JSON object instead of the report");
   run->add_option("--csv", options.CsvPath, "Write the samples and per-slot results as CSV")
@@ -39,13 +38,10 @@ CLI::App* AddRunCommand(CLI::App& app, TRunOptions& options) {
       ->type_name("FILE");
   AddMetricsOption(*run, options.MetricsPath);
   run->add_flag("--quiet", options.Quiet, "No progress bar");
-  return run;
 }
 
 // A port given with HOST goes to hostPort, which takes the place of --port.
-CLI::App* AddVersionCommand(CLI::App& app, TVersionOptions& options, std::optional<int>& hostPort) {
-  CLI::App* version =
-      app.add_subcommand("version", "Ask one server for its version string (NTP mode 6)");
+void AddVersionOptions(CLI::App* version, TVersionOptions& options, std::optional<int>& hostPort) {
   version
       ->add_option("HOST", options.Host,
                    "Server: host name, IPv4 or IPv6 address; HOST:PORT, [IPV6]:PORT")
@@ -53,14 +49,9 @@ CLI::App* AddVersionCommand(CLI::App& app, TVersionOptions& options, std::option
       ->transform(ServerForm(hostPort));
   AddPortOption(*version, options.Port);
   version->add_flag("--json", options.Json, "Print one JSON object: host, port, version");
-  return version;
 }
 
-CLI::App* AddClockSequenceCommand(CLI::App& app, TClockSequenceOptions& clock) {
-  CLI::App* clockSequence = app.add_subcommand(
-      "clock-sequence",
-      "Read the UTC wall clock (or another clock) up to 100,000,001 times and report a step "
-      "back; with --threads, on several CPUs at once");
+void AddClockSequenceOptions(CLI::App* clockSequence, TClockSequenceOptions& clock) {
   clockSequence
       ->add_option("--clock", clock.Clock, "The clock to read, or all of this system's clocks")
       ->check(CLI::IsMember(ClockChoiceNames()))
@@ -78,7 +69,6 @@ CLI::App* AddClockSequenceCommand(CLI::App& app, TClockSequenceOptions& clock) {
       ->check(CLI::Range(1, std::numeric_limits<std::int32_t>::max()))
       ->capture_default_str();
   clockSequence->add_flag("--json", clock.Json, "Print one JSON object instead of the lines");
-  return clockSequence;
 }
 
 // The warning and critical ranges and the certificate's days, into thresholds.
@@ -142,12 +132,7 @@ void AddThresholdOptions(CLI::App& check, TCheckThresholds& thresholds) {
       ->capture_default_str();
 }
 
-CLI::App* AddCheckCommand(CLI::App& app, TCheckOptions& options) {
-  CLI::App* check = app.add_subcommand(
-      "check",
-      "Monitoring plugin: a run against a reference server and a test server, judged by "
-      "thresholds; one status line with performance data, exit 0 OK, 1 WARNING, 2 CRITICAL, "
-      "3 UNKNOWN");
+void AddCheckOptions(CLI::App* check, TCheckOptions& options) {
   check->footer(
       "CRITICAL whatever the thresholds: a server that gave no fresh reply; a server whose "
       "replies are no valid sample (LI 3, stratum 0 without a kiss code, stratum 16 or more, a "
@@ -158,14 +143,9 @@ CLI::App* AddCheckCommand(CLI::App& app, TCheckOptions& options) {
   AddServerPairOptions(*check, options);
   AddMetricsOption(*check, options.MetricsPath);
   AddThresholdOptions(*check, options.Thresholds);
-  return check;
 }
 
-CLI::App* AddServeCommand(CLI::App& app, TServeOptions& options) {
-  CLI::App* serve = app.add_subcommand(
-      "serve",
-      "Prometheus exporter: probe a target with a module's run for each scrape of "
-      "/probe?target=HOST[:PORT]&module=NAME; the exporter's own metrics on /metrics (Linux only)");
+void AddServeOptions(CLI::App* serve, TServeOptions& options) {
   serve
       ->add_option("--listen", options.Listen,
                    "Address and port to listen on (default 127.0.0.1:9089: loopback only)")
@@ -188,14 +168,9 @@ CLI::App* AddServeCommand(CLI::App& app, TServeOptions& options) {
                    "Check a modules file and exit: 0 valid, 1 with the error, line and column")
       ->type_name("FILE")
       ->excludes(config);
-  return serve;
 }
 
-CLI::App* AddLoadCommand(CLI::App& app, TLoadOptions& options, std::optional<int>& hostPort) {
-  CLI::App* load = app.add_subcommand(
-      "load",
-      "Load ramp: requests at growing rates from many sources to one server you run; loss, "
-      "TX - RX, round trip and (with --interleaved) TX error per step");
+void AddLoadOptions(CLI::App* load, TLoadOptions& options, std::optional<int>& hostPort) {
   load->add_option("SERVER", options.Server,
                    "Server: host name, IPv4 or IPv6 address; HOST:PORT, [IPV6]:PORT")
       ->required()
@@ -231,7 +206,12 @@ CLI::App* AddLoadCommand(CLI::App& app, TLoadOptions& options, std::optional<int
                    "Write the steps' figures for Prometheus (text format 0.0.4)")
       ->type_name("FILE");
   load->add_flag("--quiet", options.Quiet, "No progress lines");
-  return load;
+}
+
+// The first word that is no option: the command (the program's own options take no values).
+std::string_view CommandWord(int argc, const char* const* argv) {
+  const auto word = std::find_if(argv + 1, argv + argc, [](const char* w) { return w[0] != '-'; });
+  return word == argv + argc ? std::string_view() : std::string_view(*word);
 }
 
 }  // namespace
@@ -241,26 +221,66 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
   TCliOptions options;
   CLI::App app{"ntpprobe-cli: NTP timestamp test and clock sequence test without a window",
                "ntpprobe-cli"};
-  app.set_version_flag("--version", NtpprobeVersion);
-  app.require_subcommand(1);
+  // --version is a plain flag answered after parsing: CLI11's own version flag answers by
+  // throwing, and unwinding costs the start more than the rest of the parse.
+  bool showVersion = false;
+  app.add_flag("--version", showVersion, "Display program version information and exit");
+  app.require_subcommand(0, 1);
   app.failure_message(FailureMessage);
   std::optional<int> versionHostPort;
   std::optional<int> loadHostPort;
   const struct {
-    CLI::App* Command;
+    const char* Name;
+    const char* Description;
     TCommand Kind;
+    std::function<void(CLI::App*)> AddOptions;
   } commands[] = {
-      {AddRunCommand(app, options.Run), TCommand::Run},
-      {AddVersionCommand(app, options.Version, versionHostPort), TCommand::Version},
-      {AddClockSequenceCommand(app, options.ClockSequence), TCommand::ClockSequence},
-      {AddCheckCommand(app, options.Check), TCommand::Check},
-      {AddServeCommand(app, options.Serve), TCommand::Serve},
-      {AddLoadCommand(app, options.Load, loadHostPort), TCommand::Load},
+      {"run",
+       "Timestamp test: one warm-up call and 2499 stored calls to a reference server and a test "
+       "server, then the analysis",
+       TCommand::Run, [&](CLI::App* command) { AddRunOptions(command, options.Run); }},
+      {"version", "Ask one server for its version string (NTP mode 6)", TCommand::Version,
+       [&](CLI::App* command) { AddVersionOptions(command, options.Version, versionHostPort); }},
+      {"clock-sequence",
+       "Read the UTC wall clock (or another clock) up to 100,000,001 times and report a step "
+       "back; with --threads, on several CPUs at once",
+       TCommand::ClockSequence,
+       [&](CLI::App* command) { AddClockSequenceOptions(command, options.ClockSequence); }},
+      {"check",
+       "Monitoring plugin: a run against a reference server and a test server, judged by "
+       "thresholds; one status line with performance data, exit 0 OK, 1 WARNING, 2 CRITICAL, "
+       "3 UNKNOWN",
+       TCommand::Check, [&](CLI::App* command) { AddCheckOptions(command, options.Check); }},
+      {"serve",
+       "Prometheus exporter: probe a target with a module's run for each scrape of "
+       "/probe?target=HOST[:PORT]&module=NAME; the exporter's own metrics on /metrics (Linux "
+       "only)",
+       TCommand::Serve, [&](CLI::App* command) { AddServeOptions(command, options.Serve); }},
+      {"load",
+       "Load ramp: requests at growing rates from many sources to one server you run; loss, "
+       "TX - RX, round trip and (with --interleaved) TX error per step",
+       TCommand::Load,
+       [&](CLI::App* command) { AddLoadOptions(command, options.Load, loadHostPort); }},
   };
+  // Only the command the line names gets its options: building all of them would cost every
+  // start (a monitoring plugin's above all) several times what parsing one does.
+  const std::string_view named = CommandWord(argc, argv);
+  std::vector<std::pair<CLI::App*, TCommand>> added;
+  for (const auto& command : commands) {
+    CLI::App* subcommand = app.add_subcommand(command.Name, command.Description);
+    if (command.Name == named) command.AddOptions(subcommand);
+    added.emplace_back(subcommand, command.Kind);
+  }
 
   try {
     app.parse(argc, argv);
+    if (showVersion) {
+      out << NtpprobeVersion << '\n';
+      return {std::nullopt, ExitSuccess};
+    }
+    if (app.get_subcommands().empty()) throw CLI::RequiredError::Subcommand(1);
   } catch (const CLI::Success& e) {
+    app.require_subcommand(1);  // the usage line in the help names the command as required
     return {std::nullopt, app.exit(e, out, err)};
   } catch (const CLI::ParseError& e) {
     // A monitoring system reads the plugin's first line on stdout and its exit code.
@@ -272,8 +292,8 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
     return {std::nullopt, ExitBadUsage};
   }
 
-  for (const auto& command : commands) {
-    if (command.Command->parsed()) options.Command = command.Kind;
+  for (const auto& [subcommand, kind] : added) {
+    if (subcommand->parsed()) options.Command = kind;
   }
   if (options.Command == TCommand::Serve) {
     const auto name = std::find_if(

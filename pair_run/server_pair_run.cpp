@@ -47,7 +47,8 @@ void TServerPairRun::Run(std::optional<TDeadline> deadline) {
 
 std::unique_ptr<TRunResult> TServerPairRun::Result() const {
   const TTimestampTest& test = *Test;
-  return std::make_unique<TRunResult>(TRunResult{
+  // Built in place: the analysis's arrays are not copied.
+  return std::unique_ptr<TRunResult>(new TRunResult{
       {Options.Reference, Options.ReferencePortOrDefault(), RefVersion.Text,
        NtsReportOf(test.ReferenceNts()), test.Reference().HostAndNtpAddress()},
       {Options.Server, Options.ServerPortOrDefault(), TestVersion.Text, NtsReportOf(test.TestNts()),

@@ -79,6 +79,8 @@ class TUdpClient {
   void CloseSocket();
   // Fixes the open socket's peer to address and Port.
   void ConnectSocket(const TIpAddress& address);
+  // Sets the open socket's receive time-out (SO_RCVTIMEO) where it differs; negative: none.
+  void SetReceiveTimeout(int timeoutMs);
   // Asks the open socket for the stamps StampsWanted says (a fresh count of sends).
   void ApplyKernelStamps();
   // Reads every transmit stamp waiting on the open socket and keeps the last send's; returns
@@ -91,6 +93,7 @@ class TUdpClient {
   TSocketHandle Socket = NoSocket;
   TAddressFamily SocketFamily = TAddressFamily::IPv4;
   bool IsConnected = false;
+  int ReceiveTimeoutMs = -1;  // the open socket's receive time-out; -1: none
   bool StampsWanted = false;
   bool SendStampsGiven = false;    // the open socket stamps what it sends
   std::uint32_t SendsStamped = 0;  // sends since the open socket's stamps were set

@@ -87,6 +87,7 @@ void TUdpClient::OpenSocket(TAddressFamily family) {
     ThrowErrno(errno);
   }
   SocketFamily = family;
+  ReceiveTimeoutMs = -1;
   const TSocketAddress local = AnyAddress(family);
   if (::bind(Socket, local.Get(), local.Size) != 0) {
     const int error = errno;
@@ -165,30 +166,24 @@ void TUdpClient::SendBuffer(std::span<const std::uint8_t> data) {
     ThrowErrno(error);
   }
   ++SendsStamped;
+  // Where the stamp is taken as the datagram leaves (loopback, most devices), it is read now,
+  // while the server answers, rather than after the reply; else LastSendStamp looks again.
+  TakeSendStamps();
+}
+
+void TUdpClient::SetReceiveTimeout(int timeoutMs) {
+  if (timeoutMs == ReceiveTimeoutMs) return;
+  const int ms = std::max(timeoutMs, 0);  // 0: no end, the wait of a negative time-out
+  const timeval wait{ms / 1000, (ms % 1000) * 1000};
+  if (::setsockopt(Socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0) ThrowErrno(errno);
+  ReceiveTimeoutMs = timeoutMs;
 }
 
 int TUdpClient::ReceiveDatagram(std::span<std::uint8_t> buffer, int timeoutMs) {
   using namespace std::chrono;
   const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
+  timeoutMs = std::max(timeoutMs, -1);
   ReceiveStamp.reset();
-  pollfd waitFor{Socket, POLLIN, 0};
-  for (int waitMs = timeoutMs;;) {
-    int ready;
-    do {
-      ready = ::poll(&waitFor, 1, waitMs);
-    } while (ready < 0 && errno == EINTR);  // a signal restarts the full wait: bounded by callers
-    if (ready < 0) ThrowErrno(errno);
-    if (ready == 0) return NoDatagram;
-    if ((waitFor.revents & POLLIN) || !(waitFor.revents & POLLERR)) break;
-    // A transmit stamp on the error queue wakes poll as an error does: take it and wait on.
-    // An error of the socket itself (port unreachable) is left to the receive below.
-    if (TakeSendStamps() == 0) break;
-    // What is left of the wait, rounded up: a stamp never shortens it.
-    if (timeoutMs >= 0) {
-      const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
-      waitMs = static_cast<int>(std::max<std::int64_t>(left, 0));
-    }
-  }
 
   // MSG_TRUNC makes the receive report the datagram's real length, so an oversized one is seen.
   iovec part{buffer.data(), buffer.size()};
@@ -200,11 +195,43 @@ int TUdpClient::ReceiveDatagram(std::span<std::uint8_t> buffer, int timeoutMs) {
   message.msg_control = control;
   message.msg_controllen = sizeof control;
 #endif
-  ssize_t length;
-  do {
-    length = ::recvmsg(Socket, &message, MSG_TRUNC);
-  } while (length < 0 && errno == EINTR);
-  if (length < 0) ThrowErrno(errno);
+  const auto receive = [&](int flags) {
+    ssize_t length;
+    do {
+      length = ::recvmsg(Socket, &message, MSG_TRUNC | flags);
+    } while (length < 0 && errno == EINTR);  // a signal restarts the wait: bounded by callers
+    if (length < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ThrowErrno(errno);
+    return length;
+  };
+
+  // A blocking receive wakes for a datagram or a socket error, not for the transmit stamps on
+  // the error queue, and costs one call where waiting first costs two. Its time-out counts in
+  // the kernel's ticks and may end a little early: what is left of the wait is polled for.
+  ssize_t length = -1;
+  if (timeoutMs != 0) {
+    SetReceiveTimeout(timeoutMs);
+    length = receive(0);
+  }
+  pollfd waitFor{Socket, POLLIN, 0};
+  while (length < 0) {
+    int waitMs = timeoutMs;
+    if (timeoutMs > 0) {
+      // What is left of the wait, rounded up: neither a stamp nor the tick ever shortens it.
+      const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
+      waitMs = static_cast<int>(std::max<std::int64_t>(left, 0));
+    }
+    int ready;
+    do {
+      ready = ::poll(&waitFor, 1, waitMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) ThrowErrno(errno);
+    if (ready == 0) return NoDatagram;
+    // A transmit stamp on the error queue wakes poll as an error does: take it and wait on.
+    // An error of the socket itself (port unreachable) is left to the receive.
+    const bool stampsOnly = !(waitFor.revents & POLLIN) && (waitFor.revents & POLLERR);
+    if (!stampsOnly || TakeSendStamps() == 0) length = receive(MSG_DONTWAIT);
+    if (length < 0 && waitMs == 0) return NoDatagram;
+  }
 #ifdef __linux__
   ReceiveStamp = SoftwareStamp(message);
 #endif

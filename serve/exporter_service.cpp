@@ -194,6 +194,7 @@ THttpAnswer TExporterService::Finish(const TPendingProbe& pending) {
     const std::string line = "the probe of this target had not finished by the scrape's deadline";
     LogLine("level=warn msg=\"" + line + "\" module=" + pending.Module +
             " target=" + pending.Target);
+    Stats.PastDeadline(pending.Module);
     if (pending.Debug) return {200, PlainText, line + "\nsuccess=0\n"};
     const double waited =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - pending.Arrival).count();

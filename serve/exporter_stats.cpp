@@ -28,6 +28,11 @@ void TExporterStats::Refused(const std::string& reason) {
   Refusals[reason] += 1;
 }
 
+void TExporterStats::PastDeadline(const std::string& module) {
+  const std::lock_guard guard(Lock);
+  PastDeadlines[module] += 1;
+}
+
 void TExporterStats::ConfigLoaded(bool success) {
   const std::lock_guard guard(Lock);
   ConfigReloadSuccess = success ? 1 : 0;
@@ -55,6 +60,11 @@ TMetricFamilies TExporterStats::Metrics(int inFlight) const {
     const auto found = Refusals.find(reason);
     refused.Add(found == Refusals.end() ? 0 : found->second, {{"reason", reason}});
   }
+  TMetricFamily& pastDeadline = AddFamily(
+      families, "ntpprobe_exporter_scrapes_past_deadline", TMetricType::Counter,
+      "Scrapes of /probe answered with success 0 at their deadline, the probe they waited for "
+      "not finished, by module.");
+  for (const auto& [module, count] : PastDeadlines) pastDeadline.Add(count, {{"module", module}});
   AddFamily(families, "ntpprobe_exporter_probes_in_flight", TMetricType::Gauge,
             "Probes under way now.")
       .Add(inFlight);

@@ -1,7 +1,8 @@
 #pragma once
 // What the exporter keeps about itself: probes by module and result, the time they took,
-// scrapes refused and why, the config's last reload, and the last probes with their logs for
-// the front page. Answered on /metrics with the process metrics and ntpprobe_build_info.
+// scrapes refused and why, scrapes answered at their deadline, the config's last reload, and the
+// last probes with their logs for the front page. Answered on /metrics with the process metrics and
+// ntpprobe_build_info.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -32,6 +33,8 @@ class TExporterStats {
   // "bad_request".
   void Refused(const std::string& reason);
   void ConfigLoaded(bool success);
+  // A scrape answered with success 0 at its deadline: the probe it waited for had not finished.
+  void PastDeadline(const std::string& module);
 
   // The exporter's own families (not the process metrics), inFlight as the flights count it.
   TMetricFamilies Metrics(int inFlight) const;
@@ -49,6 +52,7 @@ class TExporterStats {
   mutable std::mutex Lock;
   std::map<std::string, TModuleCounts> Modules;
   std::map<std::string, double> Refusals;
+  std::map<std::string, double> PastDeadlines;  // by module
   double ConfigReloadSuccess = 1;
   double ConfigReloadSeconds = 0;
   std::uint64_t NextId = 1;

@@ -1,5 +1,6 @@
 #include "timestamp_run.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include "clocks.h"
@@ -29,9 +30,10 @@ void TTimestampTest::StartRun(const std::string& referenceHost, const std::strin
   Diagnostics.Clear();
   Store.Primed = false;
   Store.SampleIndex = 0;
-  Quality = {};
-  Exact = {};
-  Interleaved = {};
+  // Cleared where they lie: assigning {} would first build each ~100 kB value on the stack.
+  std::construct_at(&Quality);
+  std::construct_at(&Exact);
+  std::construct_at(&Interleaved);
 }
 
 void TTimestampTest::NextCall() {

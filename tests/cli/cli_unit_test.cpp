@@ -11,6 +11,7 @@
 #include "clock_report.h"
 #include "commands.h"
 #include "no_names_resolver.h"
+#include "ntpprobe_version.h"
 #include "progress_bar.h"
 #include "scripted_clock.h"
 #include "server_argument.h"
@@ -203,6 +204,21 @@ TEST(CommandLine, BadUsageExitsTwoHelpAndVersionZero) {
       EXPECT_FALSE(out.str().empty()) << joined;
     }
   }
+}
+
+// The program's own options: --version is its version alone, the help's usage line names the
+// command as required, and a line without a command is bad usage.
+TEST(CommandLine, TheProgramsOwnOptions) {
+  const TParsed version = Parse({"--version"});
+  EXPECT_EQ(version.Out, std::string(NtpprobeVersion) + "\n");
+  EXPECT_EQ(version.Outcome.ExitCode, ExitSuccess);
+  const TParsed help = Parse({"--help"});
+  EXPECT_NE(help.Out.find("Usage: ntpprobe-cli [OPTIONS] SUBCOMMAND\n"), std::string::npos)
+      << help.Out;
+  const TParsed none = Parse({});
+  EXPECT_FALSE(none.Outcome.Options);
+  EXPECT_EQ(none.Outcome.ExitCode, ExitBadUsage);
+  EXPECT_EQ(none.Err.rfind("A subcommand is required\n", 0), 0u) << none.Err;
 }
 
 TEST(CommandLine, UsageErrorsQuoteWhatWasTypedAsPlainText) {

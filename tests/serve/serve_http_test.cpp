@@ -263,6 +263,9 @@ TEST_F(ServeHttp, AScrapeThatWaitsForAnotherProbeAnswersByItsOwnDeadline) {
     EXPECT_EQ(second.Status, 200);
     EXPECT_THAT(second.Body, HasSubstr("\nntpprobe_probe_success 0\n"));
     EXPECT_THAT(first.get().Body, HasSubstr("\nntpprobe_calls "));  // the first one's run
+    EXPECT_THAT(
+        Ask(Port, "/metrics").Body,
+        HasSubstr("ntpprobe_exporter_scrapes_past_deadline_total{module=\"" + module + "\"} 1\n"));
     Service->StopProbes();
     EXPECT_THAT(LogText(), HasSubstr("had not finished by the scrape's deadline"));
     Server.reset();
