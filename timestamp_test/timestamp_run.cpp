@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 #include "clocks.h"
 #include "reply_warnings.h"
@@ -30,8 +31,10 @@ void TTimestampTest::StartRun(const std::string& referenceHost, const std::strin
   Diagnostics.Clear();
   Store.Primed = false;
   Store.SampleIndex = 0;
+  Quality = {};
   // Cleared where they lie: assigning {} would first build each ~100 kB value on the stack.
-  std::construct_at(&Quality);
+  static_assert(std::is_trivially_destructible_v<TExactValues> &&
+                std::is_trivially_destructible_v<TInterleavedValues>);
   std::construct_at(&Exact);
   std::construct_at(&Interleaved);
 }
