@@ -8,8 +8,6 @@
 #include <limits>
 #include <stdexcept>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "check_report.h"
 #include "clock_choice.h"
@@ -208,10 +206,10 @@ void AddLoadOptions(CLI::App* load, TLoadOptions& options, std::optional<int>& h
   load->add_flag("--quiet", options.Quiet, "No progress lines");
 }
 
-// The first word that is no option: the command (the program's own options take no values).
-std::string_view CommandWord(int argc, const char* const* argv) {
-  const auto word = std::find_if(argv + 1, argv + argc, [](const char* w) { return w[0] != '-'; });
-  return word == argv + argc ? std::string_view() : std::string_view(*word);
+// Where the command is: the first word that is no option (the program's own options take no
+// values); argv + argc when there is none.
+const char* const* CommandWord(int argc, const char* const* argv) {
+  return std::find_if(argv + 1, argv + argc, [](const char* word) { return word[0] != '-'; });
 }
 
 }  // namespace
@@ -264,12 +262,11 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
   };
   // Only the command the line names gets its options: building all of them would cost every
   // start (a monitoring plugin's above all) several times what parsing one does.
-  const std::string_view named = CommandWord(argc, argv);
-  std::vector<std::pair<CLI::App*, TCommand>> added;
+  const char* const* commandWord = CommandWord(argc, argv);
+  const std::string_view named = commandWord == argv + argc ? "" : *commandWord;
   for (const auto& command : commands) {
     CLI::App* subcommand = app.add_subcommand(command.Name, command.Description);
     if (command.Name == named) command.AddOptions(subcommand);
-    added.emplace_back(subcommand, command.Kind);
   }
 
   try {
@@ -292,14 +289,12 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& 
     return {std::nullopt, ExitBadUsage};
   }
 
-  for (const auto& [subcommand, kind] : added) {
-    if (subcommand->parsed()) options.Command = kind;
+  // The one command parsed is the one the line names.
+  for (const auto& command : commands) {
+    if (command.Name == named) options.Command = command.Kind;
   }
-  if (options.Command == TCommand::Serve) {
-    const auto name = std::find_if(
-        argv + 1, argv + argc, [](const char* word) { return std::string_view(word) == "serve"; });
-    options.Serve.Arguments.assign(name + 1, argv + argc);
-  }
+  if (options.Command == TCommand::Serve)
+    options.Serve.Arguments.assign(commandWord + 1, argv + argc);
   options.Version.Port = versionHostPort.value_or(options.Version.Port);
   options.Load.Port = loadHostPort.value_or(options.Load.Port);
   return {options, ExitSuccess};

@@ -47,6 +47,13 @@ int TUdpClient::ReceiveBuffer(std::span<std::uint8_t> buffer, int timeoutMs) {
   return length;
 }
 
+void TUdpClient::ApplyKernelStamps() {
+  SendsStamped = 0;
+  SendStamp.reset();
+  ReceiveStamp.reset();
+  SendStampsGiven = Socket != NoSocket && AskSocketForStamps();
+}
+
 void TUdpClient::SetKernelStamps(bool on) {
   StampsWanted = on;
   ApplyKernelStamps();

@@ -83,6 +83,8 @@ class TUdpClient {
   void SetReceiveTimeout(int timeoutMs);
   // Asks the open socket for the stamps StampsWanted says (a fresh count of sends).
   void ApplyKernelStamps();
+  // The system's part of it, on the open socket: whether it stamps what it sends.
+  bool AskSocketForStamps();
   // Reads every transmit stamp waiting on the open socket and keeps the last send's; returns
   // how many it read.
   int TakeSendStamps();

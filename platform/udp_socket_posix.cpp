@@ -110,24 +110,19 @@ void TUdpClient::ConnectSocket(const TIpAddress& address) {
   }
 }
 
-void TUdpClient::ApplyKernelStamps() {
-  SendStampsGiven = false;
-  SendsStamped = 0;
-  SendStamp.reset();
-  ReceiveStamp.reset();
-  if (Socket == NoSocket) return;
+bool TUdpClient::AskSocketForStamps() {
 #ifdef __linux__
   // Setting the flags anew (from none) restarts the kernel's count of sends at 0.
   const int none = 0;
   setsockopt(Socket, SOL_SOCKET, SO_TIMESTAMPING, &none, sizeof none);
   setsockopt(Socket, SOL_SOCKET, SO_TIMESTAMPNS, &none, sizeof none);
-  if (!StampsWanted) return;
+  if (!StampsWanted) return false;
   const int flags = StampFlags;
-  SendStampsGiven = setsockopt(Socket, SOL_SOCKET, SO_TIMESTAMPING, &flags, sizeof flags) == 0;
-  if (SendStampsGiven) return;
+  if (setsockopt(Socket, SOL_SOCKET, SO_TIMESTAMPING, &flags, sizeof flags) == 0) return true;
   const int on = 1;
   setsockopt(Socket, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
 #endif
+  return false;
 }
 
 int TUdpClient::TakeSendStamps() {

@@ -52,11 +52,8 @@ void TUdpClient::ConnectSocket(const TIpAddress& address) {
 }
 
 // Winsock gives no software stamps of its own: the client's times are the caller's clock.
-void TUdpClient::ApplyKernelStamps() {
-  SendStampsGiven = false;
-  SendsStamped = 0;
-  SendStamp.reset();
-  ReceiveStamp.reset();
+bool TUdpClient::AskSocketForStamps() {
+  return false;
 }
 
 int TUdpClient::TakeSendStamps() {
